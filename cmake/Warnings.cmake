@@ -1,0 +1,12 @@
+# A strict warning set for all of korvid's own code.
+add_library(korvid_warnings INTERFACE)
+target_compile_options(korvid_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Wcast-align
+  -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+# GCC 12 reports std::string concatenations as overlapping copies at -O2 (GCC bug 105651).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(korvid_warnings INTERFACE -Wno-restrict)
+endif()
+if(KORVID_WERROR)
+  target_compile_options(korvid_warnings INTERFACE -Werror)
+endif()

@@ -1,0 +1,55 @@
+#include "driver/driver.h"
+
+#include "pc/dos.h"
+#include "vga/modex.h"
+#include "vga/palette.h"
+
+bool SoundOn;
+uint16_t RomFont[2];
+uint16_t LoopCounter;
+
+void WaitFrames(uint16_t count) {
+  uint16_t i = 0;
+  while (true) {
+    WaitRetrace();
+    if (i == count) break;
+    ++i;
+  }
+}
+
+void FlushKeys() {
+  while (pc::KeyPressed()) pc::ReadKey();
+}
+
+void GetRomFont() {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  pc::BiosFontAddress(3, segment, offset);
+  RomFont[0] = segment;
+  RomFont[1] = offset;
+}
+
+void EndOfShow() {
+  pc::BiosSetVideoMode(0x13);
+  if (SoundOn) pc::MusicStop();
+  pc::BiosSetVideoMode(0x03);
+}
+
+void KorvidMain() {
+  SoundOn = false;
+  // The sound questions come first, in text mode.
+  GetRomFont();
+  SetModeX();
+  // The title texts, then the logo drop, which ends all white.
+  WaitFrames(200);
+  // The plasma, which ends with the whole screen in colour 0, white in its palettes.
+  // Colour 0 then fades from white to black over 64 frames.
+  for (LoopCounter = 63;; --LoopCounter) {
+    WaitRetrace();
+    const auto v = static_cast<uint8_t>(LoopCounter);
+    SetDacColor(0, v, v, v);
+    if (LoopCounter == 0) break;
+  }
+  // The dot grid, the dot scroller and the dot cloud, in mode 13h; then the credits.
+  EndOfShow();
+}

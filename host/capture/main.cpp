@@ -1,0 +1,66 @@
+// korvid-capture: the show on a virtual clock, writing what its frames hold.
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include "driver/driver.h"
+#include "host/capture/capture_host.h"
+#include "host/capture/options.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr int kUsageExit = 64;
+constexpr int kCannotCreateExit = 73;
+
+pc::TimeOfDay LocalTimeOfDay() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto hundredths =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() /
+      10 % 100;
+  return pc::TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                       static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(hundredths)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = host::ParseCaptureOptions(argc, argv, error);
+  if (!options) {
+    std::cerr << "korvid-capture: " << error << '\n' << host::CaptureUsage();
+    return kUsageExit;
+  }
+
+  host::CaptureHost capture(options->keys, options->timeOfDay.value_or(LocalTimeOfDay()));
+  if (options->tracePath) {
+    auto trace = host::MakeTraceSink(*options->tracePath, error);
+    if (!trace) {
+      std::cerr << "korvid-capture: " << error << '\n';
+      return kCannotCreateExit;
+    }
+    capture.AddSink(std::move(trace));
+  }
+  auto snapshots = std::make_unique<host::SnapshotSink>(options->pngs, options->dumps);
+  host::SnapshotSink* snapshotView = snapshots.get();
+  capture.AddSink(std::move(snapshots));
+
+  pc::Machine machine(capture, std::cin, std::cout);
+  capture.Attach(machine);
+  int exitCode = pc::RunProgram(machine, KorvidMain);
+  std::cout.flush();
+
+  if (!capture.Finish(error)) {
+    std::cerr << "korvid-capture: " << error << '\n';
+    if (exitCode == 0) exitCode = 1;
+  }
+  const auto missing = snapshotView->Missing();
+  for (const auto& line : missing) std::cerr << "korvid-capture: " << line << '\n';
+  if (!missing.empty() && exitCode == 0) exitCode = 1;
+  return exitCode;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+
+namespace host {
+
+struct FrameFile {
+  uint64_t frame = 0;
+  std::string path;
+};
+
+struct ScheduledKey {
+  uint64_t frame = 0;
+  pc::KeyStroke key;
+};
+
+struct CaptureOptions {
+  std::optional<std::string> tracePath;
+  std::vector<FrameFile> pngs;
+  std::vector<FrameFile> dumps;
+  std::vector<ScheduledKey> keys;
+  std::optional<pc::TimeOfDay> timeOfDay;
+};
+
+// Parses the command line; on a mistake gives nothing and puts the reason in error.
+std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error);
+
+std::string CaptureUsage();
+
+}  // namespace host

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Writes an 8-bit indexed PNG with a 256-colour palette of 8-bit RGB triples. False on failure,
+// with the reason in error.
+bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height,
+                     const uint8_t palette[768], std::string& error);
+
+}  // namespace host

@@ -1,0 +1,64 @@
+#include "pc/files.h"
+
+#include <cerrno>
+
+namespace pc {
+
+namespace {
+
+constexpr int kNotOpen = 103;
+
+int DosErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    default: return 5;
+  }
+}
+
+}  // namespace
+
+int FileLayer::Open(DosFile& file, const std::string& name) {
+  if (file.handle != nullptr) Close(file);
+  const std::filesystem::path path = directory_ / name;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return 5;
+  errno = 0;
+  file.handle = std::fopen(path.c_str(), "rb");
+  if (file.handle == nullptr) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int FileLayer::Size(DosFile& file, uint32_t& size) {
+  if (file.handle == nullptr) return kNotOpen;
+  const long here = std::ftell(file.handle);
+  if (here < 0 || std::fseek(file.handle, 0, SEEK_END) != 0) return 5;
+  const long end = std::ftell(file.handle);
+  if (end < 0 || std::fseek(file.handle, here, SEEK_SET) != 0) return 5;
+  size = static_cast<uint32_t>(end);
+  return 0;
+}
+
+int FileLayer::Seek(DosFile& file, uint32_t position) {
+  if (file.handle == nullptr) return kNotOpen;
+  if (std::fseek(file.handle, static_cast<long>(position), SEEK_SET) != 0) return 5;
+  return 0;
+}
+
+int FileLayer::Read(DosFile& file, void* buffer, uint32_t count, uint32_t& read) {
+  if (file.handle == nullptr) return kNotOpen;
+  read = static_cast<uint32_t>(std::fread(buffer, 1, count, file.handle));
+  if (read < count && std::ferror(file.handle)) return 100;
+  return 0;
+}
+
+int FileLayer::Close(DosFile& file) {
+  if (file.handle == nullptr) return kNotOpen;
+  const int result = std::fclose(file.handle);
+  file.handle = nullptr;
+  return result == 0 ? 0 : 5;
+}
+
+}  // namespace pc

@@ -1,0 +1,272 @@
+#include "pc/vga.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t kSeqIndex = 0x3C4;
+constexpr uint16_t kSeqData = 0x3C5;
+constexpr uint16_t kDacWriteIndex = 0x3C8;
+constexpr uint16_t kDacData = 0x3C9;
+constexpr uint16_t kGcIndex = 0x3CE;
+constexpr uint16_t kGcData = 0x3CF;
+constexpr uint16_t kCrtcIndex = 0x3D4;
+constexpr uint16_t kCrtcData = 0x3D5;
+
+// CRTC registers that shape the scanned-out picture.
+constexpr bool ShapesPicture(uint8_t index) {
+  switch (index) {
+    case 0x07: case 0x09: case 0x0C: case 0x0D: case 0x13: case 0x14: case 0x17: case 0x18:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Vga::Dac BuildDefaultPalette() {
+  Vga::Dac dac{};
+  auto set = [&dac](int i, int r, int g, int b) {
+    dac[static_cast<size_t>(3 * i)] = static_cast<uint8_t>(r);
+    dac[static_cast<size_t>(3 * i + 1)] = static_cast<uint8_t>(g);
+    dac[static_cast<size_t>(3 * i + 2)] = static_cast<uint8_t>(b);
+  };
+  // The sixteen colours of the colour text modes.
+  static constexpr int kCga[16][3] = {
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  for (int i = 0; i < 16; ++i) set(i, kCga[i][0], kCga[i][1], kCga[i][2]);
+  static constexpr int kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  for (int i = 0; i < 16; ++i) set(16 + i, kGreys[i], kGreys[i], kGreys[i]);
+  // Nine rings of 24 hues: three brightnesses, each at three saturations. Each ring walks
+  // blue, magenta, red, yellow, green, cyan and back, with five levels from low to high.
+  static constexpr int kLevels[9][5] = {
+      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  static constexpr int kRing[24][3] = {
+      {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+      {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+      {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+  int index = 32;
+  for (const auto& levels : kLevels) {
+    for (const auto& hue : kRing) {
+      set(index++, levels[hue[0]], levels[hue[1]], levels[hue[2]]);
+    }
+  }
+  return dac;  // 248 to 255 stay black
+}
+
+}  // namespace
+
+const Vga::Dac& DefaultPalette() {
+  static const Vga::Dac palette = BuildDefaultPalette();
+  return palette;
+}
+
+Vga::Vga() { LoadTextMode(); }
+
+uint8_t Vga::ReadWindow(uint16_t offset) {
+  uint16_t address = offset;
+  int readPlane = gc_[4] & 3;
+  if (Chain4()) {
+    readPlane = offset & 3;
+    address = static_cast<uint16_t>(offset & ~3u);
+  }
+  for (size_t p = 0; p < 4; ++p) latch_[p] = planes_[p][address];
+  return latch_[static_cast<size_t>(readPlane)];
+}
+
+void Vga::WriteWindow(uint16_t offset, uint8_t value) {
+  uint8_t enabled = seq_[2] & 0x0F;
+  uint16_t address = offset;
+  if (Chain4()) {
+    enabled &= static_cast<uint8_t>(1u << (offset & 3));
+    address = static_cast<uint16_t>(offset & ~3u);
+  }
+  if (enabled == 0) return;
+  const uint8_t bitMask = gc_[8];
+  const int writeMode = gc_[5] & 3;
+  for (size_t p = 0; p < 4; ++p) {
+    if ((enabled & (1u << p)) == 0) continue;
+    uint8_t source;
+    switch (writeMode) {
+      case 1:
+        planes_[p][address] = latch_[p];
+        continue;
+      case 2:
+        source = (value & (1u << p)) ? 0xFF : 0x00;
+        break;
+      default:
+        // The modes here leave set/reset, rotation and the logical function at their
+        // defaults, so write mode 0 is the CPU byte under the bit mask.
+        source = value;
+        break;
+    }
+    planes_[p][address] = static_cast<uint8_t>((source & bitMask) | (latch_[p] & ~bitMask));
+  }
+  TouchDisplay();
+}
+
+void Vga::Out(uint16_t port, uint8_t value) {
+  switch (port) {
+    case kSeqIndex: seqIndex_ = value; break;
+    case kGcIndex: gcIndex_ = value; break;
+    case kCrtcIndex: crtcIndex_ = value; break;
+    case kSeqData:
+    case kGcData:
+    case kCrtcData: WriteIndexed(port, value); break;
+    case kDacWriteIndex:
+      dacWriteIndex_ = value;
+      dacComponent_ = 0;
+      break;
+    case kDacData: {
+      const size_t at = static_cast<size_t>(dacWriteIndex_) * 3 + dacComponent_;
+      const uint8_t v = value & 0x3F;
+      if (dac_[at] != v) {
+        dac_[at] = v;
+        ++dacGeneration_;
+      }
+      if (++dacComponent_ == 3) {
+        dacComponent_ = 0;
+        ++dacWriteIndex_;  // wraps from 255 to 0
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void Vga::OutWord(uint16_t port, uint16_t value) {
+  Out(port, static_cast<uint8_t>(value & 0xFF));
+  Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t Vga::In(uint16_t port) const {
+  switch (port) {
+    case kSeqIndex: return seqIndex_;
+    case kGcIndex: return gcIndex_;
+    case kCrtcIndex: return crtcIndex_;
+    case kSeqData: return seqIndex_ < seq_.size() ? seq_[seqIndex_] : 0xFF;
+    case kGcData: return gcIndex_ < gc_.size() ? gc_[gcIndex_] : 0xFF;
+    case kCrtcData: return crtcIndex_ < crtc_.size() ? crtc_[crtcIndex_] : 0xFF;
+    case kDacWriteIndex: return dacWriteIndex_;
+    default: return 0xFF;
+  }
+}
+
+void Vga::WriteIndexed(uint16_t dataPort, uint8_t value) {
+  if (dataPort == kSeqData) {
+    if (seqIndex_ >= seq_.size()) return;
+    if (seqIndex_ == 4 && seq_[4] != value) TouchDisplay();
+    seq_[seqIndex_] = value;
+  } else if (dataPort == kGcData) {
+    if (gcIndex_ >= gc_.size()) return;
+    gc_[gcIndex_] = value;
+  } else {
+    if (crtcIndex_ >= crtc_.size()) return;
+    uint8_t stored = value;
+    // Bit 7 of register 11h protects registers 0 to 7, all but the line compare bit of 07h.
+    if ((crtc_[0x11] & 0x80) && crtcIndex_ <= 7) {
+      if (crtcIndex_ != 7) return;
+      stored = static_cast<uint8_t>((crtc_[7] & ~0x10) | (value & 0x10));
+    }
+    if (crtc_[crtcIndex_] != stored && ShapesPicture(crtcIndex_)) TouchDisplay();
+    crtc_[crtcIndex_] = stored;
+  }
+}
+
+uint16_t Vga::LineCompare() const {
+  return static_cast<uint16_t>(crtc_[0x18] | ((crtc_[0x07] & 0x10) << 4) |
+                               ((crtc_[0x09] & 0x40) << 3));
+}
+
+void Vga::LoadMode13h() {
+  static constexpr uint8_t kSeq[5] = {0x03, 0x01, 0x0F, 0x00, 0x0E};
+  static constexpr uint8_t kGc[9] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x05, 0x0F, 0xFF};
+  static constexpr uint8_t kCrtc[25] = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                        0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                        0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+  seq_.fill(0);
+  gc_.fill(0);
+  crtc_.fill(0);
+  std::copy(std::begin(kSeq), std::end(kSeq), seq_.begin());
+  std::copy(std::begin(kGc), std::end(kGc), gc_.begin());
+  std::copy(std::begin(kCrtc), std::end(kCrtc), crtc_.begin());
+  for (auto& plane : planes_) plane.fill(0);
+  dac_ = DefaultPalette();
+  dacWriteIndex_ = 0;
+  dacComponent_ = 0;
+  graphics_ = true;
+  TouchDisplay();
+  ++dacGeneration_;
+}
+
+void Vga::LoadTextMode() {
+  // Text mode is never scanned out here; its registers only need to stop looking like graphics.
+  seq_.fill(0);
+  gc_.fill(0);
+  crtc_.fill(0);
+  seq_[2] = 0x03;
+  seq_[4] = 0x02;
+  gc_[5] = 0x10;
+  gc_[8] = 0xFF;
+  crtc_[0x09] = 0x4F;
+  crtc_[0x13] = 0x28;
+  crtc_[0x17] = 0xA3;
+  graphics_ = false;
+  TouchDisplay();
+}
+
+void Vga::SetDacEntry(int index, uint8_t red, uint8_t green, uint8_t blue) {
+  const size_t at = static_cast<size_t>(index) * 3;
+  dac_[at] = red & 0x3F;
+  dac_[at + 1] = green & 0x3F;
+  dac_[at + 2] = blue & 0x3F;
+  ++dacGeneration_;
+}
+
+void Vga::ScanOut(Picture& out) const {
+  const int linesPerRow = ((crtc_[0x09] & 0x1F) + 1) * ((crtc_[0x09] & 0x80) ? 2 : 1);
+  const uint16_t rowAdvance = static_cast<uint16_t>(2 * crtc_[0x13]);
+  const int shift = (crtc_[0x14] & 0x40) ? 2 : ((crtc_[0x17] & 0x40) ? 0 : 1);
+  const int lineCompare = LineCompare();
+  const uint8_t* p0 = planes_[0].data();
+  const uint8_t* p1 = planes_[1].data();
+  const uint8_t* p2 = planes_[2].data();
+  const uint8_t* p3 = planes_[3].data();
+
+  uint16_t rowStart = StartAddress();
+  int lineInRow = 0;
+  for (int line = 0; line < kScanLines; ++line) {
+    uint8_t* dst = out.data() + line * kWidth;
+    if (lineInRow > 0 && line > 0) {
+      // Another scan line of the same memory row.
+      std::memcpy(dst, dst - kWidth, kWidth);
+    } else {
+      for (int i = 0; i < kWidth / 4; ++i) {
+        const uint16_t counter = static_cast<uint16_t>(rowStart + i);
+        const uint16_t address = static_cast<uint16_t>(counter << shift);
+        dst[4 * i] = p0[address];
+        dst[4 * i + 1] = p1[address];
+        dst[4 * i + 2] = p2[address];
+        dst[4 * i + 3] = p3[address];
+      }
+    }
+    if (line == lineCompare) {
+      // The split: the scan lines after the compare line show memory from offset 0.
+      rowStart = 0;
+      lineInRow = 0;
+      continue;
+    }
+    if (++lineInRow == linesPerRow) {
+      lineInRow = 0;
+      rowStart = static_cast<uint16_t>(rowStart + rowAdvance);
+    }
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,106 @@
+#include "tests/support/capture_run.h"
+
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace test {
+
+namespace {
+
+std::string Quote(const std::string& text) {
+  std::string quoted(1, '\'');
+  for (const char c : text) {
+    if (c == '\'') {
+      for (const char q : {'\'', '\\', '\'', '\''}) quoted.push_back(q);
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  quoted.push_back('\'');
+  return quoted;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+std::vector<TraceRow> ParseTrace(const std::string& text) {
+  std::vector<TraceRow> rows;
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line)) {
+    TraceRow row;
+    char dac[16] = {};
+    char picture[16] = {};
+    unsigned long long frame = 0;
+    if (std::sscanf(line.c_str(), "%llu,%d,%u,%u,%u,%8[0-9a-f],%8[0-9a-f]", &frame, &row.chain4,
+                    &row.start, &row.lineCompare, &row.maxScan, dac, picture) == 7) {
+      row.frame = frame;
+      row.dacCrc = dac;
+      row.pictureCrc = picture;
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::filesystem::path MakeRunFolder() {
+  static std::atomic<int> counter{0};
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("korvid-test-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"korvid.exe", "korvid.001"}) {
+    const std::filesystem::path from = std::filesystem::path(KORVID_BIN_DIR) / name;
+    if (std::filesystem::exists(from)) std::filesystem::copy_file(from, dir / name);
+  }
+  return dir;
+}
+
+CaptureResult RunCapture(const std::vector<std::string>& args, const std::string& input,
+                         const std::filesystem::path& dir) {
+  CaptureResult result;
+  result.dir = dir.empty() ? MakeRunFolder() : dir;
+  {
+    std::ofstream(result.dir / "stdin.txt", std::ios::binary) << input;
+  }
+  std::string command = "cd " + Quote(result.dir.string()) + " && " +
+                        Quote(std::string(KORVID_BIN_DIR) + "/korvid-capture") +
+                        " --trace trace.csv";
+  for (const auto& arg : args) command += " " + Quote(arg);
+  command += " < stdin.txt > stdout.txt 2> stderr.txt";
+  const int status = std::system(command.c_str());
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = ReadText(result.dir / "stdout.txt");
+  result.err = ReadText(result.dir / "stderr.txt");
+  result.trace = ParseTrace(ReadText(result.dir / "trace.csv"));
+  return result;
+}
+
+std::string Crc32Hex(const uint8_t* data, size_t size) {
+  const auto crc = crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size));
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
+  return text;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace test
