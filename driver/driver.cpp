@@ -40,7 +40,9 @@ void KorvidMain() {
   // The sound questions come first, in text mode.
   GetRomFont();
   SetModeX();
-  // The title texts, then the logo drop, which ends all white.
+  // The title texts.
+  // The logo drop, which ends all white.
+  // A pause on the white screen.
   WaitFrames(200);
   // The plasma, which ends with the whole screen in colour 0, white in its palettes.
   // Colour 0 then fades from white to black over 64 frames.
@@ -50,6 +52,7 @@ void KorvidMain() {
     SetDacColor(0, v, v, v);
     if (LoopCounter == 0) break;
   }
-  // The dot grid, the dot scroller and the dot cloud, in mode 13h; then the credits.
+  // The dot grid, the dot scroller and the dot cloud, in mode 13h.
+  // The credits.
   EndOfShow();
 }
