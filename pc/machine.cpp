@@ -73,8 +73,18 @@ int RunProgram(Machine& machine, void (*entry)()) {
 
 // The program's view of the machine.
 
-void Out(uint16_t port, uint8_t value) { installed->vga.Out(port, value); }
-void OutW(uint16_t port, uint16_t value) { installed->vga.OutWord(port, value); }
+void Out(uint16_t port, uint8_t value) {
+  if (installed->onPortWrite) installed->onPortWrite(port, value);
+  installed->vga.Out(port, value);
+}
+
+void OutW(uint16_t port, uint16_t value) {
+  if (installed->onPortWrite) {
+    installed->onPortWrite(port, static_cast<uint8_t>(value & 0xFF));
+    installed->onPortWrite(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+  }
+  installed->vga.OutWord(port, value);
+}
 
 uint8_t In(uint16_t port) {
   if (port == 0x3DA) return installed->ReadInputStatus();

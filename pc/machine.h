@@ -64,6 +64,10 @@ class Machine {
   void SetVideoMode(uint8_t mode);
   uint8_t VideoMode() const { return videoMode_; }
 
+  // Every byte the program sends to a port (a word write is two), for tests that follow the
+  // order of register writes.
+  std::function<void(uint16_t port, uint8_t value)> onPortWrite;
+
   // Machine calls worth following in tests ("mode 13", "music stop", ...).
   std::function<void(std::string_view)> onEvent;
   void Event(std::string_view what) {
