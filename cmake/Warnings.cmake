@@ -7,6 +7,8 @@ target_compile_options(korvid_warnings INTERFACE
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(korvid_warnings INTERFACE -Wno-restrict)
 endif()
-if(KORVID_WERROR)
+# The sanitizers' instrumentation makes GCC's flow warnings misfire inside the standard library;
+# the plain build is the one that holds the code to no warnings.
+if(KORVID_WERROR AND NOT KORVID_SANITIZE)
   target_compile_options(korvid_warnings INTERFACE -Werror)
 endif()

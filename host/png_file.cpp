@@ -15,11 +15,35 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-struct PngWriteDeleter {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngWriteDeleter() { png_destroy_write_struct(&png, &info); }
-};
+// libpng reports errors by longjmp, so this part holds nothing that needs a destructor.
+bool EncodePng(std::FILE* file, const uint8_t* pixels, int width, int height,
+               const uint8_t palette[768]) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[256];
+  for (int i = 0; i < 256; ++i) {
+    colours[i].red = palette[3 * i];
+    colours[i].green = palette[3 * i + 1];
+    colours[i].blue = palette[3 * i + 2];
+  }
+  png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, pixels + static_cast<size_t>(y) * static_cast<size_t>(width));
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
 
 }  // namespace
 
@@ -30,35 +54,8 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, 
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  PngWriteDeleter writer;
-  writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (writer.png == nullptr) {
-    error = "out of memory";
-    return false;
-  }
-  writer.info = png_create_info_struct(writer.png);
-  if (writer.info == nullptr || setjmp(png_jmpbuf(writer.png))) {
+  if (!EncodePng(file.get(), pixels, width, height, palette) || std::fflush(file.get()) != 0) {
     error = path + ": cannot write PNG";
-    return false;
-  }
-  png_init_io(writer.png, file.get());
-  png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width),
-               static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[256];
-  for (int i = 0; i < 256; ++i) {
-    colours[i].red = palette[3 * i];
-    colours[i].green = palette[3 * i + 1];
-    colours[i].blue = palette[3 * i + 2];
-  }
-  png_set_PLTE(writer.png, writer.info, colours, 256);
-  png_write_info(writer.png, writer.info);
-  for (int y = 0; y < height; ++y) {
-    png_write_row(writer.png, pixels + static_cast<size_t>(y) * static_cast<size_t>(width));
-  }
-  png_write_end(writer.png, writer.info);
-  if (std::fflush(file.get()) != 0) {
-    error = path + ": " + std::strerror(errno);
     return false;
   }
   return true;
