@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include "pc/dos.h"
+#include "plasma/plasma.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
 
@@ -45,6 +46,7 @@ void KorvidMain() {
   // A pause on the white screen.
   WaitFrames(200);
   // The plasma, which ends with the whole screen in colour 0, white in its palettes.
+  PlasmaPart();
   // Colour 0 then fades from white to black over 64 frames.
   for (LoopCounter = 63;; --LoopCounter) {
     WaitRetrace();
