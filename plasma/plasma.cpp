@@ -12,7 +12,7 @@ uint8_t PlasmaSine[256];
 
 namespace {
 
-// Window row r (5 to 139) lies on memory row 2r + 50, from byte 20 of that row.
+// Window row r (5 to 139) lies on memory row 2r + 50, from byte 5 (pixel 20) of that row.
 constexpr uint8_t kFirstRow = 5;
 constexpr uint8_t kLastRow = 139;
 constexpr uint16_t kWindowStart = 4805;
@@ -34,7 +34,7 @@ void SetColour(uint8_t colour, Rgb rgb) {
   entry[2] = rgb.blue;
 }
 
-uint8_t Minus(uint8_t value) { return static_cast<uint8_t>(63 - value); }
+uint8_t WhiteMinus(uint8_t value) { return static_cast<uint8_t>(63 - value); }
 
 void ClearScreenBytes(uint16_t count) {
   for (LoopCounter = 0; LoopCounter < count; ++LoopCounter) pc::VideoPoke(LoopCounter, 0);
@@ -61,20 +61,20 @@ void SetPlasmaPalette(uint8_t variant) {
     Rgb second{};
     switch (variant) {
       case 1:
-        first = {63, Minus(half), Minus(k)};
-        second = {Minus(k), Minus(half), 63};
+        first = {63, WhiteMinus(half), WhiteMinus(k)};
+        second = {WhiteMinus(k), WhiteMinus(half), 63};
         break;
       case 2:
-        first = {63, Minus(quarter), Minus(k)};
-        second = {Minus(quarter), Minus(k), Minus(half)};
+        first = {63, WhiteMinus(quarter), WhiteMinus(k)};
+        second = {WhiteMinus(quarter), WhiteMinus(k), WhiteMinus(half)};
         break;
       case 3:
-        first = {Minus(quarter), Minus(k), Minus(k)};
-        second = {Minus(quarter), Minus(k), Minus(half)};
+        first = {WhiteMinus(quarter), WhiteMinus(k), WhiteMinus(k)};
+        second = {WhiteMinus(quarter), WhiteMinus(k), WhiteMinus(half)};
         break;
       default:
-        first = {Minus(k), Minus(half), Minus(k)};
-        second = {Minus(quarter), Minus(k), Minus(quarter)};
+        first = {WhiteMinus(k), WhiteMinus(half), WhiteMinus(k)};
+        second = {WhiteMinus(quarter), WhiteMinus(k), WhiteMinus(quarter)};
         break;
     }
     SetColour(k, first);

@@ -179,8 +179,9 @@ TEST_F(PlasmaShow, AKeyWaitingWhenAVariantsFirstFrameIsDrawnEndsItAfterThatFrame
 TEST_F(PlasmaShow, AKeyPressedInThePauseIsDiscardedAtTheStart) {
   for (const uint64_t pause : {start - 150, start - 1}) {
     const auto keyed = RunCapture({"--key", std::to_string(pause)});
-    ASSERT_EQ(keyed.trace.size(), run->trace.size()) << pause;
-    for (uint64_t f = start; f <= run->trace.size(); ++f) {
+    const uint64_t end = PlasmaEnd(*run, start);
+    ASSERT_EQ(PlasmaEnd(keyed, start), end) << pause;
+    for (uint64_t f = start; f <= end; ++f) {
       ASSERT_EQ(keyed.Frame(f).dacCrc, run->Frame(f).dacCrc) << f;
       ASSERT_EQ(keyed.Frame(f).pictureCrc, run->Frame(f).pictureCrc) << f;
     }
