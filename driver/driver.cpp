@@ -1,5 +1,9 @@
 #include "driver/driver.h"
 
+#include "driver/sound_setup.h"
+#include "dots/dot_cloud.h"
+#include "dots/dot_grid.h"
+#include "dots/dot_scroller.h"
 #include "pc/dos.h"
 #include "plasma/plasma.h"
 #include "vga/modex.h"
@@ -39,6 +43,7 @@ void EndOfShow() {
 void KorvidMain() {
   SoundOn = false;
   // The sound questions come first, in text mode.
+  SoundSetup();
   GetRomFont();
   SetModeX();
   // The title texts.
@@ -55,6 +60,9 @@ void KorvidMain() {
     if (LoopCounter == 0) break;
   }
   // The dot grid, the dot scroller and the dot cloud, in mode 13h.
+  DotGridPart();
+  DotScrollerPart();
+  DotCloudPart();
   // The credits.
   EndOfShow();
 }
