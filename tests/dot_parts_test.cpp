@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr uint8_t kMarker = 0x5A;
+constexpr uint8_t kMarker = 42;  // a 6-bit value, so the DAC can hold it too
 
 // A host that lets a test look at the scene at each retrace and sets the time of day.
 class PartHost : public pc::NullHost {
@@ -360,6 +360,44 @@ TEST(DotCloud, AnglesFollowTheScheduleToTheEnd) {
   }
   EXPECT_EQ((std::array<int, 3>{DotScene.angleX, DotScene.angleY, DotScene.angleZ}),
             (std::array<int, 3>{44, 90, 4}));
+}
+
+// The key rule.
+
+TEST(DotParts, AKeyEndsThePartAfterItsFrameWithThePaletteAsItStood) {
+  struct Case {
+    const char* part;
+    void (*run)();
+    uint64_t keyRetrace;  // 0: a key waits before the part starts
+    uint64_t frames;
+    int level;  // of the DAC afterwards, over the part's working palette
+  };
+  const Case cases[] = {
+      {"grid", DotGridPart, 0, 750, 0},      {"grid", DotGridPart, 11, 11, 10},
+      {"scroller", DotScrollerPart, 0, 1040, 64}, {"scroller", DotScrollerPart, 1, 1, 64},
+      {"cloud", DotCloudPart, 0, 1114, 0},   {"cloud", DotCloudPart, 101, 101, 64},
+  };
+  for (const Case& c : cases) {
+    PartMachine m;
+    pc::BiosSetVideoMode(0x13);
+    if (c.keyRetrace == 0) {
+      m.machine.keyboard.Push({0x39, ' '});
+      m.machine.keyboard.Push({0x48, 0});  // up: two codes
+    }
+    m.host.onRetrace = [&](pc::Machine& machine) {
+      if (machine.Frame() == c.keyRetrace) machine.keyboard.Push({0x39, ' '});
+    };
+    c.run();
+    EXPECT_EQ(m.machine.Frame(), c.frames) << c.part << " " << c.keyRetrace;
+    EXPECT_EQ(m.machine.keyboard.Empty(), c.keyRetrace == 0) << c.part << " " << c.keyRetrace;
+    for (int i = 0; i < 768; ++i) {
+      ASSERT_EQ(m.machine.vga.DacData()[static_cast<size_t>(i)], (PaletteBuffer[i] * c.level) >> 6)
+          << c.part << " " << c.keyRetrace << " byte " << i;
+    }
+    if (c.run == DotCloudPart && c.keyRetrace != 0) {
+      EXPECT_EQ(DotScene.angleX + DotScene.angleY + DotScene.angleZ, 0);
+    }
+  }
 }
 
 }  // namespace
