@@ -6,6 +6,8 @@
 #include "dots/dot_scroller.h"
 #include "pc/dos.h"
 #include "plasma/plasma.h"
+#include "textfx/credits.h"
+#include "textfx/title_texts.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
 
@@ -47,6 +49,7 @@ void KorvidMain() {
   GetRomFont();
   SetModeX();
   // The title texts.
+  TitleTextsPart();
   // The logo drop, which ends all white.
   // A pause on the white screen.
   WaitFrames(200);
@@ -64,5 +67,6 @@ void KorvidMain() {
   DotScrollerPart();
   DotCloudPart();
   // The credits.
+  CreditsPart();
   EndOfShow();
 }
