@@ -147,12 +147,17 @@ int Pick(std::pair<int, int> colours, double t) {
   return colours.first + step;
 }
 
+// A letter: the union of its shapes, each shape its contours filled by the even-odd rule (so a
+// contour inside another is a hole).
 struct Glyph {
-  double width = 0;
-  std::vector<std::vector<Point>> contours;  // filled by the even-odd rule
+  using Shape = std::vector<std::vector<Point>>;
+  double width = 0;  // the advance, in units
+  std::vector<Shape> shapes;
+  Point low{0, 0};   // the corners of the points' box, in units
+  Point high{0, 0};
 };
 
-bool InsideContours(const std::vector<std::vector<Point>>& contours, Point p) {
+bool InsideShape(const Glyph::Shape& contours, Point p) {
   bool inside = false;
   for (const auto& contour : contours) {
     for (size_t i = 0, j = contour.size() - 1; i < contour.size(); j = i++) {
@@ -164,6 +169,14 @@ bool InsideContours(const std::vector<std::vector<Point>>& contours, Point p) {
     }
   }
   return inside;
+}
+
+bool InsideGlyph(const Glyph& glyph, Point p) {
+  if (p.x < glyph.low.x || p.x > glyph.high.x || p.y < glyph.low.y || p.y > glyph.high.y) {
+    return false;
+  }
+  return std::any_of(glyph.shapes.begin(), glyph.shapes.end(),
+                     [p](const Glyph::Shape& shape) { return InsideShape(shape, p); });
 }
 
 class Painter {
@@ -295,9 +308,10 @@ class Painter {
     }
   }
 
-  // orbit centre=X,Y radii=RX,RY tilt=DEG width=W colours=A-B [half=back|front]: an ellipse
-  // seen from a little above, brighter where it passes in front; the back half goes behind
-  // what is painted after it.
+  // orbit centre=X,Y radii=RX,RY tilt=DEG width=W colours=A-B [half=back|front]
+  //       [within=X,Y,R]: an ellipse seen from a little above, brighter where it passes in
+  //       front; the back half goes behind what is painted after it. With within= only what
+  //       falls inside that circle is painted (the orbit's shadow on a planet).
   void Orbit(const Statement& s) {
     const auto c = s.Numbers("centre", 2);
     const auto radii = s.Numbers("radii", 2);
@@ -306,6 +320,8 @@ class Painter {
     const auto colours = s.Colours("colours");
     const std::string part = s.Has("half") ? s.Text("half") : "all";
     if (part != "all" && part != "back" && part != "front") s.Fail("half= is back or front");
+    const std::vector<double> within =
+        s.Has("within") ? s.Numbers("within", 3) : std::vector<double>{0, 0, 1e9};
     const int steps = static_cast<int>(8 * (radii[0] + radii[1]));
     for (int i = 0; i < steps; ++i) {
       const double t = 2 * std::numbers::pi * i / steps;
@@ -319,7 +335,10 @@ class Painter {
       for (int y = static_cast<int>(std::floor(py - half)); y <= static_cast<int>(py + half); ++y) {
         for (int x = static_cast<int>(std::floor(px - half)); x <= static_cast<int>(px + half);
              ++x) {
-          if (std::hypot(x + 0.5 - px, y + 0.5 - py) <= half) Plot(x, y, colour);
+          if (std::hypot(x + 0.5 - px, y + 0.5 - py) <= half &&
+              std::hypot(x + 0.5 - within[0], y + 0.5 - within[1]) <= within[2]) {
+            Plot(x, y, colour);
+          }
         }
       }
     }
@@ -340,24 +359,32 @@ class Painter {
     }
   }
 
-  // glyph C width=W  x,y x,y ... | x,y ...: the outline of a letter in units of a glyph
-  // 12 high, its contours filled by the even-odd rule.
+  // glyph C width=W  x,y x,y ... | x,y ... + x,y ...: the outline of a letter in units of a
+  // glyph 12 high; "|" begins another contour of the same shape, "+" another shape.
   void DefineGlyph(const Statement& s) {
     if (s.Values().empty() || s.Values()[0].size() != 1) s.Fail("names one character");
     Glyph glyph;
     glyph.width = s.Number("width");
-    glyph.contours.emplace_back();
+    glyph.shapes.emplace_back(1);
+    glyph.low = {1e9, 1e9};
+    glyph.high = {-1e9, -1e9};
     for (size_t i = 1; i < s.Values().size(); ++i) {
       const std::string& v = s.Values()[i];
       if (v == "|") {
-        glyph.contours.emplace_back();
-        continue;
+        glyph.shapes.back().emplace_back();
+      } else if (v == "+") {
+        glyph.shapes.emplace_back(1);
+      } else {
+        const auto xy = s.Split(v, 2, "a point");
+        glyph.shapes.back().back().push_back({xy[0], xy[1]});
+        glyph.low = {std::min(glyph.low.x, xy[0]), std::min(glyph.low.y, xy[1])};
+        glyph.high = {std::max(glyph.high.x, xy[0]), std::max(glyph.high.y, xy[1])};
       }
-      const auto xy = s.Split(v, 2, "a point");
-      glyph.contours.back().push_back({xy[0], xy[1]});
     }
-    for (const auto& contour : glyph.contours) {
-      if (contour.size() < 3) s.Fail("a contour needs three points or more");
+    for (const auto& shape : glyph.shapes) {
+      for (const auto& contour : shape) {
+        if (contour.size() < 3) s.Fail("a contour needs three points or more");
+      }
     }
     glyphs_[s.Values()[0][0]] = glyph;
   }
@@ -387,11 +414,12 @@ class Painter {
     const double left = s.Text("x") == "centre" ? (image_.width - width * scale) / 2
                                                 : s.Number("x");
 
-    // Where the letters are, with a border of room for the shading's look-around.
-    const int x0 = static_cast<int>(std::floor(left)) - 2;
-    const int y0 = static_cast<int>(std::floor(top)) - 2;
-    const int w = static_cast<int>(std::ceil(width * scale)) + 5;
-    const int h = static_cast<int>(std::ceil(height)) + 5;
+    // Where the letters are, with a border for what overhangs and for the shading's look-around.
+    const int margin = static_cast<int>(std::ceil(2 * scale)) + 2;
+    const int x0 = static_cast<int>(std::floor(left)) - margin;
+    const int y0 = static_cast<int>(std::floor(top)) - margin;
+    const int w = static_cast<int>(std::ceil(width * scale)) + 2 * margin + 1;
+    const int h = static_cast<int>(std::ceil(height)) + 2 * margin + 1;
     std::vector<int> depth(static_cast<size_t>(w * h), 0);
     const auto at = [w](int x, int y) { return static_cast<size_t>(y * w + x); };
     double pen = 0;
@@ -404,8 +432,7 @@ class Painter {
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
           const Point p{(x0 + x + 0.5 - left) / scale - pen, (y0 + y + 0.5 - top) / scale};
-          if (p.x < 0 || p.x > glyph.width) continue;
-          if (InsideContours(glyph.contours, p)) depth[at(x, y)] = -1;
+          if (InsideGlyph(glyph, p)) depth[at(x, y)] = -1;
         }
       }
       pen += glyph.width + gap;
@@ -445,7 +472,6 @@ class Painter {
     const int bevel = s.Whole("bevel");
     const int lit = s.Whole("lit");
     const int shade = s.Whole("shade");
-    const auto depthAt = [&](int x, int y) { return inside(x, y) ? depth[at(x, y)] : 0; };
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const int d = depth[at(x, y)];
@@ -454,13 +480,23 @@ class Painter {
         if (d == 1) {
           colour = outline;
         } else if (d <= bevel + 1) {
-          // The depth rises inwards; its slope against the light's way says which way the
-          // bevel faces.
-          const int gx = depthAt(x + 1, y) - depthAt(x - 1, y);
-          const int gy = depthAt(x, y + 1) - depthAt(x, y - 1);
-          const int facing = gx + gy;  // > 0: the surface leans to the top left
-          if (facing > 0) colour = lit;
-          if (facing < 0) colour = shade;
+          // The way out of the letter, averaged over the neighbourhood, is the way the bevel
+          // faces; against the light from the top left it is lit, turned away it is shaded.
+          double ox = 0;
+          double oy = 0;
+          const int reach = bevel + 2;
+          for (int dy = -reach; dy <= reach; ++dy) {
+            for (int dx = -reach; dx <= reach; ++dx) {
+              if ((dx != 0 || dy != 0) && !inside(x + dx, y + dy)) {
+                const double weight = 1.0 / (dx * dx + dy * dy);
+                ox += dx * weight;
+                oy += dy * weight;
+              }
+            }
+          }
+          const double facing = -(ox + oy) / (std::sqrt(2.0) * std::hypot(ox, oy) + 1e-9);
+          if (facing > 0.35) colour = lit;
+          if (facing < -0.35) colour = shade;
         }
         Plot(x0 + x, y0 + y, colour);
       }
