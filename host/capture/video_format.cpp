@@ -1,0 +1,104 @@
+#include "host/capture/video_format.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <numeric>
+
+#include "pc/vga.h"
+
+namespace host {
+
+int VideoScale::Width() const { return pc::Vga::kWidth * x; }
+int VideoScale::Height() const { return pc::Vga::kScanLines * y; }
+
+std::optional<VideoScale> ParseVideoScale(std::string_view text) {
+  const auto cross = text.find('x');
+  if (cross == std::string_view::npos) return std::nullopt;
+  VideoScale scale;
+  const auto parse = [](std::string_view part, int& value) {
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+    return !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
+           value >= 1 && value <= 10;
+  };
+  if (!parse(text.substr(0, cross), scale.x) || !parse(text.substr(cross + 1), scale.y)) {
+    return std::nullopt;
+  }
+  return scale;
+}
+
+std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& error) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  const bool special = std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+
+  VideoFormat format;
+  if (extension == ".mp4" || extension == ".m4v") {
+    format.muxer = "mp4";
+  } else if (extension == ".mov") {
+    format.muxer = "mov";
+  } else if (extension == ".nut") {
+    format.muxer = "nut";
+    format.codec = VideoCodec::kFfv1;
+  } else if (extension == ".mkv" || extension == ".mka" || extension == ".webm") {
+    error = "--video " + path +
+            ": Matroska keeps times in whole milliseconds, which makes the frames of the show "
+            "uneven; use .mp4 (H.264) or .nut (FFV1, lossless)";
+    return std::nullopt;
+  } else if (special) {
+    format.muxer = "mp4";
+  } else {
+    error = "--video " + path + ": the name must end in .mp4, .m4v or .mov (H.264) or .nut "
+            "(FFV1, lossless)";
+    return std::nullopt;
+  }
+  // Moving the index needs to read the file back.
+  format.fastStart = format.codec == VideoCodec::kH264 && !special;
+  return format;
+}
+
+std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale scale,
+                                          std::optional<int> soundRate, const std::string& path) {
+  std::vector<std::string> args = {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
+                                   "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
+                                   std::to_string(pc::Vga::kWidth) + "x" +
+                                       std::to_string(pc::Vga::kScanLines),
+                                   "-framerate", std::string(kFrameRate), "-i", "pipe:3"};
+  if (soundRate) {
+    args.insert(args.end(), {"-f", "u8", "-ar", std::to_string(*soundRate), "-ac", "1", "-i",
+                             "pipe:4", "-map", "0:v", "-map", "1:a"});
+  }
+
+  // The blocks are made in RGB, so that colours do not bleed across them; the display shows
+  // the whole picture at 4:3 whatever the blocks.
+  const int sarNum = 5 * scale.y;
+  const int sarDen = 3 * scale.x;
+  const int common = std::gcd(sarNum, sarDen);
+  std::string filter = "scale=" + std::to_string(scale.Width()) + ":" +
+                       std::to_string(scale.Height()) + ":flags=neighbor,setsar=" +
+                       std::to_string(sarNum / common) + "/" + std::to_string(sarDen / common);
+
+  if (format.codec == VideoCodec::kH264) {
+    // BT.709, the matrix players assume for pictures of this size, said in so many words.
+    filter += ",scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+    args.insert(args.end(), {"-vf", filter, "-c:v", "libx264", "-preset", "medium", "-crf", "14",
+                             "-tune", "animation", "-colorspace", "bt709", "-color_primaries",
+                             "bt709", "-color_trc", "bt709", "-color_range", "tv",
+                             "-video_track_timescale", "125875"});
+    if (soundRate) args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", "48000"});
+    if (format.fastStart) args.insert(args.end(), {"-movflags", "+faststart"});
+  } else {
+    filter += ",format=bgr0";
+    args.insert(args.end(), {"-vf", filter, "-c:v", "ffv1", "-level", "3", "-slices", "16",
+                             "-slicecrc", "1"});
+    if (soundRate) args.insert(args.end(), {"-c:a", "pcm_u8"});
+  }
+  args.insert(args.end(), {"-f", format.muxer, "-y", path});
+  return args;
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// Each pixel of the 320 x 400 picture becomes a block of x by y pixels. 5 x 3 gives 1600 x 1200:
+// exactly 4:3 with square pixels, every pixel the same block, nothing resampled.
+struct VideoScale {
+  int x = 5;
+  int y = 3;
+  int Width() const;
+  int Height() const;
+};
+
+// "XxY", each from 1 to 10.
+std::optional<VideoScale> ParseVideoScale(std::string_view text);
+
+enum class VideoCodec {
+  kH264,  // visually lossless, plays anywhere; the sound as AAC
+  kFfv1,  // lossless RGB for archives; the sound as the mixer's own 8-bit samples
+};
+
+struct VideoFormat {
+  std::string muxer;
+  VideoCodec codec = VideoCodec::kH264;
+  bool fastStart = false;  // the index moved to the front, for playing while downloading
+};
+
+// The container and codec that FILE's extension asks for: .mp4, .m4v, .mov (H.264) or .nut
+// (FFV1). Anything that is not a regular file to be (such as /dev/null) gets MP4. Nothing, with
+// the reason, for other names and for Matroska, whose millisecond timestamps make the frames of
+// a 70.086 Hz show uneven.
+std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& error);
+
+// The rate of the picture, exactly: 25.175 MHz over 800 x 449 clocks a frame.
+inline constexpr std::string_view kFrameRate = "125875/1796";
+
+// ffmpeg's arguments: raw RGB frames of 320 x 400 on descriptor 3 and, when soundRate is given,
+// unsigned 8-bit mono samples at that rate on descriptor 4.
+std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale scale,
+                                          std::optional<int> soundRate, const std::string& path);
+
+}  // namespace host

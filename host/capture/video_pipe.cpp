@@ -1,0 +1,221 @@
+#include "host/capture/video_pipe.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace host {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int UniqueFd::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void UniqueFd::Reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool MakePipe(Pipe& pipe, std::string& error) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  pipe.read = UniqueFd(fds[0]);
+  pipe.write = UniqueFd(fds[1]);
+  return true;
+}
+
+std::optional<std::string> FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  const std::string_view dirs(path);
+  size_t begin = 0;
+  while (begin <= dirs.size()) {
+    size_t end = dirs.find(':', begin);
+    if (end == std::string_view::npos) end = dirs.size();
+    // An empty entry is the current directory.
+    std::string dir(dirs.substr(begin, end - begin));
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + name;
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    begin = end + 1;
+  }
+  return std::nullopt;
+}
+
+ChildProcess::~ChildProcess() {
+  std::string ignored;
+  Wait(ignored);
+}
+
+bool ChildProcess::Start(const std::string& path, const std::vector<std::string>& args,
+                         const std::vector<int>& fds, std::string& error) {
+  const int first = 3;
+  const int end = first + static_cast<int>(fds.size());
+  // Copies above the child's numbers first, so that no dup2 overwrites a descriptor still to
+  // be moved and none is a no-op that would leave close-on-exec set.
+  std::vector<UniqueFd> moved;
+  for (const int fd : fds) {
+    moved.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, end));
+    if (moved.back().Get() < 0) {
+      error = std::string("cannot pass a pipe to ") + path + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  for (size_t i = 0; i < moved.size(); ++i) {
+    posix_spawn_file_actions_adddup2(&actions, moved[i].Get(), first + static_cast<int>(i));
+  }
+  posix_spawn_file_actions_addclosefrom_np(&actions, end);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const int failed = ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    pid_ = -1;
+    error = "cannot start " + path + ": " + std::strerror(failed);
+    return false;
+  }
+  return true;
+}
+
+bool ChildProcess::Wait(std::string& error) {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  pid_t done;
+  do {
+    done = ::waitpid(pid_, &status, 0);
+  } while (done < 0 && errno == EINTR);
+  pid_ = -1;
+  if (done < 0) {
+    error = std::string("lost its encoder: ") + std::strerror(errno);
+    return false;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  error = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                            : "signal " + std::to_string(WTERMSIG(status));
+  return false;
+}
+
+PipeWriter::PipeWriter(UniqueFd fd, size_t capacity, Prepare prepare)
+    : fd_(std::move(fd)), capacity_(capacity), prepare_(std::move(prepare)) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+PipeWriter::~PipeWriter() {
+  std::string ignored;
+  Close(ignored);
+}
+
+std::vector<uint8_t> PipeWriter::Spare() {
+  std::lock_guard lock(mutex_);
+  if (spares_.empty()) return {};
+  auto spare = std::move(spares_.back());
+  spares_.pop_back();
+  return spare;
+}
+
+void PipeWriter::Push(std::vector<uint8_t> chunk) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return failed_ || capacity_ == 0 || queue_.size() < capacity_; });
+  if (failed_) return;
+  queue_.push_back(std::move(chunk));
+  changed_.notify_all();
+}
+
+uint64_t PipeWriter::Written() const {
+  std::lock_guard lock(mutex_);
+  return written_;
+}
+
+bool PipeWriter::Close(std::string& error) {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  if (failed_) error = failure_;
+  return !failed_;
+}
+
+void PipeWriter::Run() {
+  // A reader that has gone must give EPIPE here, not end the whole program.
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+  for (;;) {
+    std::vector<uint8_t> chunk;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) break;
+      chunk = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    const std::span<const uint8_t> bytes = prepare_ ? prepare_(chunk) : std::span(chunk);
+    size_t done = 0;
+    int writeError = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_.Get(), bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        writeError = errno;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    std::lock_guard lock(mutex_);
+    if (writeError != 0) {
+      failed_ = true;
+      failure_ = writeError == EPIPE ? "the encoder stopped reading"
+                                     : std::string("cannot write to the encoder: ") +
+                                           std::strerror(writeError);
+      queue_.clear();
+    } else {
+      ++written_;
+      if (spares_.size() < capacity_ + 1) spares_.push_back(std::move(chunk));
+    }
+    changed_.notify_all();
+    if (failed_) break;
+  }
+  // The reader sees the end of its input as soon as everything is written.
+  fd_.Reset();
+}
+
+}  // namespace host
