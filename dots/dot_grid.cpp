@@ -60,7 +60,7 @@ void DotGridPart() {
     if (j % 100 == 0 && j / 100 < static_cast<int16_t>(std::size(kSchedule))) {
       speed = kSchedule[j / 100];
     }
-    // Down to level 1, not 0: the last frame stays faintly visible.
+    // Levels 63 down to 1; at level 1 every colour already rounds down to black.
     if (j > kFadeOutAfter) UploadPalette(static_cast<uint8_t>(kFrames - j));
     ++j;
     DotScene.angleZ = static_cast<uint8_t>(DotScene.angleZ + speed.z);
