@@ -62,6 +62,15 @@ std::string CodeLocation(const void* where);
 // The clock's time of day.
 TimeOfDay GetTime();
 
+// The music kit. MusicDetect looks for the sound output. MusicSetVolumes sets the four channel
+// volumes (255 full). MusicStart loads the whole module file from the current directory and
+// starts playing it in the background, returning at once; status gets 0 (playing), 1 (the
+// module or the output failed), 2 (already playing) or 4 (not enough memory). Device 0 is the
+// PC speaker, 7 the Sound Blaster; play mode 4 repeats the song for ever.
+void MusicDetect();
+void MusicSetVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3, uint8_t channel4);
+void MusicStart(uint16_t& status, int16_t device, int16_t rate, uint16_t option, uint16_t playMode,
+                const std::string& fileName);
 // The music kit's stop: nothing happens when nothing plays.
 void MusicStop();
 

@@ -175,6 +175,23 @@ __attribute__((noinline)) void FileClose(DosFile& file) {
 
 TimeOfDay GetTime() { return installed->host().Now(*installed); }
 
+void MusicDetect() {
+  installed->Event("music detect");
+  installed->music.Detect();
+}
+
+void MusicSetVolumes(uint8_t channel1, uint8_t channel2, uint8_t channel3, uint8_t channel4) {
+  installed->Event("music volumes");
+  installed->music.SetVolumes({channel1, channel2, channel3, channel4});
+}
+
+void MusicStart(uint16_t& status, int16_t device, int16_t rate, uint16_t option, uint16_t playMode,
+                const std::string& fileName) {
+  installed->Event("music start");
+  status = installed->music.Start(device, rate, option, playMode,
+                                  installed->files.Directory() / fileName);
+}
+
 void MusicStop() {
   installed->Event("music stop");
   installed->music.Stop();
