@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "pc/keyboard.h"
+
+namespace host {
+
+// A key of the PC keyboard by its position: its make code in scan code set 1, and whether it is
+// one of the grey keys of the enhanced keyboard that send an E0h prefix (the separate cursor
+// block, keypad Enter and keypad slash).
+struct PcKey {
+  uint8_t scan = 0;
+  bool grey = false;
+};
+
+// The shift keys held and the lock states when the key goes down.
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool capsLock = false;
+  bool numLock = false;
+};
+
+// What the BIOS keyboard interrupt puts into its buffer for a key press, with the US layout, as
+// the services of interrupt 16h functions 00h and 01h report it: the scan code and the
+// character, 0 for an extended key. Grey keys read as their keypad twins. Nothing for a
+// modifier or lock key on its own, and nothing for the combinations those services do not
+// report (F11, F12, Alt with the cursor keys, ...).
+std::optional<pc::KeyStroke> BiosKeystroke(PcKey key, KeyModifiers modifiers);
+
+}  // namespace host

@@ -1,0 +1,141 @@
+#include "host/window/display_loop.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "host/window/retrace_clock.h"
+#include "host/window/sdl_keys.h"
+#include "pc/program_exit.h"
+
+namespace host {
+
+namespace {
+
+// Long enough for the show to reach its next retrace, short enough to feel at once.
+constexpr int64_t kEndGrace = 250'000'000;
+
+}  // namespace
+
+int DisplayLoop::Run(const std::function<int()>& show) {
+  int exitCode = 0;
+  std::thread showThread([&] {
+    exitCode = show();
+    link_.Notify(ShowLink::Wake::kShowEnded);
+  });
+  bool running = true;
+  while (running) {
+    SDL_Event event;
+    int timeout = -1;
+    if (endBy_ != 0) {
+      const int64_t left = endBy_ - MonotonicNow();
+      if (left <= 0) EndNow();
+      timeout = static_cast<int>(left / 1'000'000 + 1);
+    }
+    // SDL's wait is woken through the window; without one (or with one destroyed under us) the
+    // link's own wake-up serves.
+    if (window_ && !window_->Lost()) {
+      if (!SDL_WaitEventTimeout(&event, timeout)) continue;
+      running = Handle(event) && running;
+    } else {
+      link_.WaitForWake(timeout);
+    }
+    while (SDL_PollEvent(&event)) running = Handle(event) && running;
+    if (window_ && window_->Lost()) BeginEarlyEnd();
+    if (window_ && link_.frames.Take(front_)) {
+      window_->Show(*front_);
+      if (log_ != nullptr) log_->presents.push_back({front_->frame, front_->due, MonotonicNow()});
+    }
+  }
+  showThread.join();
+  window_.reset();
+  std::cout.flush();
+  return windowFailed_ ? 1 : exitCode;
+}
+
+bool DisplayLoop::Handle(const SDL_Event& event) {
+  if (const auto wake = link_.WakeOf(event)) {
+    switch (*wake) {
+      case ShowLink::Wake::kFrameReady: break;  // taken after the batch of events
+      case ShowLink::Wake::kWindowWish: GrantWindowWish(); break;
+      case ShowLink::Wake::kShowEnded: return false;
+      case ShowLink::Wake::kBreak: BeginEarlyEnd(); break;
+    }
+    return true;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      BeginEarlyEnd();
+      break;
+    case SDL_SYSWMEVENT:
+      if (window_ && window_->Destroyed(event)) BeginEarlyEnd();
+      break;
+    case SDL_WINDOWEVENT:
+      if (!window_ || event.window.windowID != window_->Id()) break;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        BeginEarlyEnd();
+      } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        window_->Redraw();
+      }
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      if (window_) {
+        window_->Reset();
+        if (front_) window_->Show(*front_);
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      if (window_) window_->Redraw();
+      break;
+    case SDL_KEYDOWN:
+      if (!window_) break;
+      if (IsFullScreenKey(event.key.keysym)) {
+        if (!event.key.repeat) window_->ToggleFullScreen();
+      } else if (const auto key = KeystrokeOf(event.key.keysym)) {
+        link_.PushKey(*key);
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void DisplayLoop::GrantWindowWish() {
+  const auto wish = link_.PendingWindowWish();
+  if (!wish) return;
+  if (*wish && !window_) {
+    std::string error;
+    window_ = VideoWindow::Open(error);
+    if (!window_) {
+      std::cerr << "korvid.exe: " << error << '\n';
+      windowFailed_ = true;
+      BeginEarlyEnd();
+    }
+  } else if (!*wish) {
+    window_.reset();
+    front_.reset();
+  }
+  link_.GrantWindowWish();
+}
+
+void DisplayLoop::BeginEarlyEnd() {
+  link_.RequestEnd();
+  if (endBy_ == 0) endBy_ = MonotonicNow() + kEndGrace;
+}
+
+void DisplayLoop::EndNow() {
+  window_.reset();
+  SDL_Quit();
+  terminal_.Restore();
+  // Not fflush(nullptr): it would wait for the lock of standard input, which the show holds.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(windowFailed_ ? 1 : pc::kBreakExitCode);
+}
+
+}  // namespace host

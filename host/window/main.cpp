@@ -1,0 +1,32 @@
+// korvid.exe: the show in a window, at the adapter's 70.086 frames a second.
+
+#include <iostream>
+
+#include "driver/driver.h"
+#include "host/window/display_loop.h"
+#include "host/window/early_end.h"
+#include "host/window/show_link.h"
+#include "host/window/video_window.h"
+#include "host/window/window_host.h"
+#include "pc/machine.h"
+
+int main() {
+  host::TerminalState terminal;
+  host::SignalWatcher signals;  // before any other thread, so that all of them leave the signals to it
+
+  // Nobody should answer the questions of a show that cannot be seen.
+  host::SdlVideo video;
+  if (!video.Ok()) {
+    std::cerr << "korvid.exe: " << video.Error() << '\n';
+    return 1;
+  }
+
+  host::ShowLink link;
+  signals.Watch([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
+
+  host::WindowHost windowHost(link);
+  pc::Machine machine(windowHost, std::cin, std::cout);
+
+  host::DisplayLoop display(link, terminal);
+  return display.Run([&machine] { return pc::RunProgram(machine, KorvidMain); });
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "host/window/frame_mailbox.h"
+#include "pc/keyboard.h"
+
+namespace host {
+
+// What the show's thread and the display's thread share. The show's thread runs the machine and
+// never touches the window; the display's thread owns the window and never touches the machine.
+// The display's thread sleeps in SDL's event wait, so everything that needs it arrives as an
+// SDL event.
+class ShowLink {
+ public:
+  enum class Wake : Sint32 { kFrameReady = 1, kWindowWish, kShowEnded, kBreak };
+
+  // SDL's events must be running.
+  ShowLink();
+
+  FrameMailbox frames;
+
+  // Any thread: wakes the display's thread.
+  void Notify(Wake what) const;
+  // The link's wake-up in an event, if it is one.
+  std::optional<Wake> WakeOf(const SDL_Event& event) const;
+  // Display thread: waits up to timeoutMs (forever if negative) for a wake-up since the last
+  // wait. Without a window SDL's event wait would poll every millisecond; this one sleeps.
+  void WaitForWake(int timeoutMs);
+
+  // Keys go from the window to the show, which takes them in at its next retrace as the
+  // keyboard interrupt would have put them in the BIOS buffer.
+  void PushKey(pc::KeyStroke key);
+  void DeliverKeys(pc::KeyboardBuffer& buffer);
+
+  // The early end (window closed, a break, a termination signal): asked for by the display's
+  // side, carried out by the show's thread at its next retrace.
+  void RequestEnd();
+  bool EndRequested() const { return end_.load(std::memory_order_acquire); }
+
+  // Show thread: asks for the window to be opened or closed and waits until it is done. False
+  // when the end was asked for in the meantime.
+  bool WantWindow(bool open);
+  // Display thread: the wish waiting to be granted, and its grant.
+  std::optional<bool> PendingWindowWish();
+  void GrantWindowWish();
+
+ private:
+  Uint32 eventType_;
+  std::atomic<bool> end_{false};
+
+  mutable std::mutex wakeMutex_;
+  mutable std::condition_variable woken_;
+  mutable uint64_t wakes_ = 0;
+  uint64_t wakesSeen_ = 0;
+
+  std::mutex windowMutex_;
+  std::condition_variable windowGranted_;
+  std::optional<bool> windowWish_;
+
+  std::mutex keyMutex_;
+  std::deque<pc::KeyStroke> keys_;
+};
+
+}  // namespace host

@@ -1,0 +1,154 @@
+#include "host/window/video_window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 400;
+
+bool Unset(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0';
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo() {
+  // Ctrl+C and termination are taken by the program itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  X11WindowGuard::InstallErrorHandler();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    ok_ = true;
+    return;
+  }
+  if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
+    error_ = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  } else {
+    error_ = std::string("cannot open a window: ") + SDL_GetError();
+  }
+}
+
+SdlVideo::~SdlVideo() { SDL_Quit(); }
+
+std::unique_ptr<VideoWindow> VideoWindow::Open(std::string& error) {
+  std::unique_ptr<VideoWindow> w(new VideoWindow());
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
+  int width = 0;
+  int height = 0;
+  ComfortableWindowSize(desktop.w, desktop.h, width, height);
+  w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    width, height,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!w->window_) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
+  w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
+                                        SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
+  if (!w->renderer_) w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1, 0));
+  if (!w->renderer_) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  // Only now: a renderer may have made the window again, for a visual it can draw with.
+  w->guard_ = std::make_unique<X11WindowGuard>(w->window_.get());
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(w->renderer_.get(), &info) == 0) {
+    w->targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    const int limit = std::min(info.max_texture_width, info.max_texture_height);
+    if (limit > 0) w->maxTexture_ = limit;
+  }
+  if (!w->MakePictureTexture(error)) return nullptr;
+  w->Draw();
+  return w;
+}
+
+bool VideoWindow::MakePictureTexture(std::string& error) {
+  picture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, kPictureWidth, kPictureHeight));
+  if (!picture_) {
+    error = std::string("cannot make the picture's texture: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureScaleMode(picture_.get(), SDL_ScaleModeNearest);
+  enlarged_.reset();
+  hasPicture_ = false;
+  return true;
+}
+
+void VideoWindow::Upload(const DisplayFrame& frame) {
+  uint32_t colours[256];
+  DacToArgb(frame.dac.data(), colours);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_.get(), nullptr, &pixels, &pitch) != 0) return;
+  const uint8_t* from = frame.picture.data();
+  for (int y = 0; y < kPictureHeight; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                            static_cast<ptrdiff_t>(y) * pitch);
+    for (int x = 0; x < kPictureWidth; ++x) row[x] = colours[*from++];
+  }
+  SDL_UnlockTexture(picture_.get());
+  hasPicture_ = true;
+}
+
+void VideoWindow::Draw() {
+  if (Lost()) return;
+  SDL_Renderer* r = renderer_.get();
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(r, &width, &height);
+  if (width != outputWidth_ || height != outputHeight_) {
+    outputWidth_ = width;
+    outputHeight_ = height;
+    layout_ = LayoutSharp(width, height, maxTexture_);
+    enlarged_.reset();
+  }
+  const SDL_Rect where{layout_.x, layout_.y, layout_.width, layout_.height};
+  SDL_Texture* shown = picture_.get();
+  if (hasPicture_ && targets_) {
+    if (!enlarged_) {
+      enlarged_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                        kPictureWidth * layout_.factorX,
+                                        kPictureHeight * layout_.factorY));
+      if (enlarged_) SDL_SetTextureScaleMode(enlarged_.get(), SDL_ScaleModeLinear);
+    }
+    if (enlarged_ && SDL_SetRenderTarget(r, enlarged_.get()) == 0) {
+      SDL_RenderCopy(r, picture_.get(), nullptr, nullptr);
+      SDL_SetRenderTarget(r, nullptr);
+      shown = enlarged_.get();
+    }
+  }
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  if (hasPicture_) SDL_RenderCopy(r, shown, nullptr, &where);
+  SDL_RenderPresent(r);
+}
+
+void VideoWindow::Show(const DisplayFrame& frame) {
+  if (Lost()) return;
+  Upload(frame);
+  Draw();
+}
+
+void VideoWindow::Redraw() { Draw(); }
+
+void VideoWindow::Reset() {
+  std::string ignored;
+  MakePictureTexture(ignored);
+}
+
+void VideoWindow::ToggleFullScreen() {
+  fullScreen_ = !fullScreen_;
+  SDL_SetWindowFullscreen(window_.get(), fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+}
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#include "host/window/window_host.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "pc/program_exit.h"
+
+namespace host {
+
+void WindowHost::EndEarly(pc::Machine& machine) {
+  machine.music.Stop();
+  throw pc::ProgramExit{pc::kBreakExitCode};
+}
+
+bool WindowHost::CaptureIfChanged(pc::Machine& machine) {
+  if (!windowOpen_) return false;
+  const pc::Vga& vga = machine.vga;
+  if (vga.DisplayGeneration() == sentDisplay_ && vga.DacGeneration() == sentDac_) return false;
+  if (!state_) state_ = std::make_unique<FrameState>(vga);
+  DisplayFrame& frame = link_.frames.Back();
+  frame.frame = machine.Frame();
+  frame.picture = state_->Picture();
+  frame.dac = vga.DacData();
+  sentDisplay_ = vga.DisplayGeneration();
+  sentDac_ = vga.DacGeneration();
+  return true;
+}
+
+void WindowHost::Retrace(pc::Machine& machine) {
+  if (link_.EndRequested()) EndEarly(machine);
+  // The frame is the state at the moment the wait begins; it goes on screen at the retrace.
+  const bool changed = CaptureIfChanged(machine);
+  const RetraceClock::Wait wait = clock_.WaitForRetrace();
+  if (log_ != nullptr) {
+    log_->retraces.push_back({machine.Frame(), wait.deadline, wait.woke, wait.skipped});
+  }
+  if (link_.EndRequested()) EndEarly(machine);
+  if (changed) {
+    link_.frames.Back().due = wait.deadline;
+    if (link_.frames.Publish()) link_.Notify(ShowLink::Wake::kFrameReady);
+  }
+  link_.DeliverKeys(machine.keyboard);
+}
+
+void WindowHost::ModeSet(pc::Machine& machine, uint8_t mode) {
+  const bool graphics = mode != 0x03;
+  if (graphics == windowOpen_) return;
+  if (!link_.WantWindow(graphics)) EndEarly(machine);
+  windowOpen_ = graphics;
+  sentDisplay_ = sentDac_ = 0;
+}
+
+pc::TimeOfDay WindowHost::Now(const pc::Machine& /*machine*/) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto hundredths =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() /
+      10 % 100;
+  return pc::TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+                       static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(hundredths)};
+}
+
+}  // namespace host

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "host/frame_state.h"
+#include "host/window/pacing_log.h"
+#include "host/window/retrace_clock.h"
+#include "host/window/show_link.h"
+#include "pc/machine.h"
+
+namespace host {
+
+// The machine's side of the window host, on the show's thread: each retrace sleeps to the
+// adapter's next tick of real time, hands the frame as it stood when the wait began to the
+// display, and takes in the keys typed since; the first graphics mode opens the window, text
+// mode closes it. An early end asked for by the display ends the program at its next retrace
+// with the exit code of a break, the music stopped.
+class WindowHost : public pc::Host {
+ public:
+  explicit WindowHost(ShowLink& link, PacingLog* log = nullptr) : link_(link), log_(log) {}
+
+  void Retrace(pc::Machine& machine) override;
+  void ModeSet(pc::Machine& machine, uint8_t mode) override;
+  pc::TimeOfDay Now(const pc::Machine& machine) override;
+
+ private:
+  [[noreturn]] void EndEarly(pc::Machine& machine);
+  // Fills the mailbox's back frame when the picture or the DAC changed since the last one sent.
+  bool CaptureIfChanged(pc::Machine& machine);
+
+  ShowLink& link_;
+  PacingLog* log_;
+  RetraceClock clock_;
+  std::unique_ptr<FrameState> state_;
+  bool windowOpen_ = false;
+  uint64_t sentDisplay_ = 0;  // generations of what the display last got; 0 for nothing yet
+  uint64_t sentDac_ = 0;
+};
+
+}  // namespace host
