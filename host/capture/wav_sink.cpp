@@ -36,6 +36,7 @@ class WavSink : public FrameSink {
     // The music starts before the first frame, so by now the rate is known; the header goes
     // first, for a reader that takes the file as it is written.
     if (!headerWritten_) WriteHeader();
+    if (samples.empty()) return;
     std::fwrite(samples.data(), 1, samples.size(), file_);
     bytes_ += samples.size();
   }
