@@ -7,6 +7,7 @@
 #include "pc/dos.h"
 #include "plasma/plasma.h"
 #include "textfx/credits.h"
+#include "textfx/logo_drop.h"
 #include "textfx/title_texts.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
@@ -51,6 +52,7 @@ void KorvidMain() {
   // The title texts.
   TitleTextsPart();
   // The logo drop, which ends all white.
+  LogoDropPart();
   // A pause on the white screen.
   WaitFrames(200);
   // The plasma, which ends with the whole screen in colour 0, white in its palettes.
