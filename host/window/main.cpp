@@ -5,6 +5,7 @@
 #include "driver/driver.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
+#include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
 #include "host/window/video_window.h"
 #include "host/window/window_host.h"
@@ -21,12 +22,22 @@ int main() {
     return 1;
   }
 
+  host::SdlAudio audio;  // outlives the machine, whose music kit plays on it
+
   host::ShowLink link;
   signals.Watch([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
 
   host::WindowHost windowHost(link);
   pc::Machine machine(windowHost, std::cin, std::cout);
+  machine.music.SetOutput(&audio);
+  machine.music.onTrouble = [](std::string_view what) {
+    std::cerr << "korvid.exe: " << what << '\n';
+  };
 
   host::DisplayLoop display(link, terminal);
-  return display.Run([&machine] { return pc::RunProgram(machine, KorvidMain); });
+  return display.Run([&machine] {
+    const int code = pc::RunProgram(machine, KorvidMain);
+    machine.music.Stop();  // after an early end too: no sound outlives the show
+    return code;
+  });
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <SDL.h>
+
+#include "pc/sound_output.h"
+
+namespace host {
+
+// The window host's sound output: an SDL audio device taking the kit's 8-bit unsigned mono
+// samples at the mixing rate; SDL converts them to whatever the device plays. The device's
+// thread pulls the samples in blocks of about 16 ms, so the sound lags the picture by well
+// under 60 ms and never runs dry.
+class SdlAudio : public pc::SoundOutput {
+ public:
+  SdlAudio();
+  ~SdlAudio() override;
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  bool Present() override;
+  bool Start(pc::SoundSource& source, int rate) override;
+  void Stop() override;
+
+  // The samples in one block the device asks for at this rate: a power of two near 16 ms.
+  static int BlockSamples(int rate);
+
+ private:
+  static void Fill(void* self, Uint8* stream, int length);
+
+  bool initialised_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  pc::SoundSource* source_ = nullptr;
+};
+
+}  // namespace host
