@@ -7,7 +7,9 @@
 
 #include "driver/driver.h"
 #include "host/capture/capture_host.h"
+#include "host/capture/capture_sound.h"
 #include "host/capture/options.h"
+#include "host/capture/wav_sink.h"
 #include "pc/machine.h"
 
 namespace {
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
     return kUsageExit;
   }
 
+  // The music as the chosen device plays it, made frame by frame for the sinks that want it.
+  host::CaptureSound sound;
+
   host::CaptureHost capture(options->keys, options->timeOfDay.value_or(LocalTimeOfDay()));
   if (options->tracePath) {
     auto trace = host::MakeTraceSink(*options->tracePath, error);
@@ -46,12 +51,24 @@ int main(int argc, char** argv) {
     }
     capture.AddSink(std::move(trace));
   }
+  if (options->wavPath) {
+    auto wav = host::MakeWavSink(*options->wavPath, sound, error);
+    if (!wav) {
+      std::cerr << "korvid-capture: " << error << '\n';
+      return kCannotCreateExit;
+    }
+    capture.AddSink(std::move(wav));
+  }
   auto snapshots = std::make_unique<host::SnapshotSink>(options->pngs, options->dumps);
   host::SnapshotSink* snapshotView = snapshots.get();
   capture.AddSink(std::move(snapshots));
 
   pc::Machine machine(capture, std::cin, std::cout);
   capture.Attach(machine);
+  sound.Attach(machine);
+  machine.music.onTrouble = [](std::string_view what) {
+    std::cerr << "korvid-capture: " << what << '\n';
+  };
   int exitCode = pc::RunProgram(machine, KorvidMain);
   std::cout.flush();
 

@@ -53,7 +53,7 @@ bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
 
 std::string CaptureUsage() {
   return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
-         "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh]\n"
+         "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
          "Runs the show on a virtual clock in the current directory, which holds korvid.exe.\n"
          "The sound questions are answered on standard input. Frames count from 1.\n"
          "  --trace FILE          one CSV line of display state per frame\n"
@@ -61,16 +61,19 @@ std::string CaptureUsage() {
          "  --dump N:FILE         video memory, DAC, registers and font of frame N\n"
          "  --key N[:NAME]        a key stroke in frame N's retrace: space (default), enter,\n"
          "                        escape, a to z, 0 to 9, up, down, left, right, f1 to f10\n"
-         "  --time-of-day T       the clock's time at the start, HH:MM:SS.hh\n";
+         "  --time-of-day T       the clock's time at the start, HH:MM:SS.hh\n"
+         "  --wav FILE            the sound the chosen device plays, from the music's start to\n"
+         "                        the end of the run: 8-bit mono WAV at the mixing rate\n";
 }
 
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
-  enum { kTrace = 1000, kPng, kDump, kKey, kTimeOfDay };
+  enum { kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kWav };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
                                  {"dump", required_argument, nullptr, kDump},
                                  {"key", required_argument, nullptr, kKey},
                                  {"time-of-day", required_argument, nullptr, kTimeOfDay},
+                                 {"wav", required_argument, nullptr, kWav},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
   optind = 1;
@@ -110,6 +113,9 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         options.timeOfDay = time;
         break;
       }
+      case kWav:
+        options.wavPath = std::string(arg);
+        break;
       default:
         error = "unknown option or missing argument: '" + std::string(argv[optind - 1]) + "'";
         return std::nullopt;

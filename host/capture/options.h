@@ -26,6 +26,7 @@ struct CaptureOptions {
   std::vector<FrameFile> dumps;
   std::vector<ScheduledKey> keys;
   std::optional<pc::TimeOfDay> timeOfDay;
+  std::optional<std::string> wavPath;
 };
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.
