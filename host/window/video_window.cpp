@@ -22,15 +22,33 @@ SdlVideo::SdlVideo() {
   // Ctrl+C and termination are taken by the program itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   X11WindowGuard::InstallErrorHandler();
+  // Only a desktop's display will do: left to itself SDL would fall back to drawing off screen,
+  // and a show nobody sees would start.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string where;
+  if (Unset("SDL_VIDEODRIVER")) {
+    std::string drivers;
+    if (!Unset("DISPLAY")) {
+      drivers = "x11";
+      where = std::string(" on X display ") + x11;
+    }
+    if (!Unset("WAYLAND_DISPLAY")) {
+      drivers += drivers.empty() ? "wayland" : ",wayland";
+      where += (where.empty() ? " on Wayland display " : " or Wayland display ") +
+               std::string(wayland);
+    }
+    if (drivers.empty()) {
+      error_ = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     ok_ = true;
     return;
   }
-  if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY")) {
-    error_ = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-  } else {
-    error_ = std::string("cannot open a window: ") + SDL_GetError();
-  }
+  error_ = "cannot open a window" + where + ": " + SDL_GetError();
 }
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }
@@ -44,7 +62,8 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(std::string& error) {
   ComfortableWindowSize(desktop.w, desktop.h, width, height);
   w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     width, height,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                        SDL_WINDOW_HIDDEN));
   if (!w->window_) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return nullptr;
@@ -66,6 +85,8 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(std::string& error) {
     if (limit > 0) w->maxTexture_ = limit;
   }
   if (!w->MakePictureTexture(error)) return nullptr;
+  // Shown only now, when it is the window it stays (a renderer may have had to make it again).
+  SDL_ShowWindow(w->window_.get());
   w->Draw();
   return w;
 }

@@ -1,0 +1,465 @@
+// korvid.exe itself, under a virtual X server: the window shows the frames the capture program
+// computes, and every way of ending it early ends it at once with the exit code of a break.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/capture_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr double kFrameSeconds = 1796.0 / 125875.0;
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty() && access((fs::path(dir) / program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A program started in its own process group; killed with its group if the test leaves it.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // env: variables to set ("NAME=value") or to remove ("NAME"). The child's standard input is
+  // the read end of a pipe the test writes through Input().
+  void Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const fs::path& dir, const fs::path& out, const fs::path& err, int extraFd = -1) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      for (const auto& e : env) {
+        const auto eq = e.find('=');
+        if (eq == std::string::npos) {
+          unsetenv(e.c_str());
+        } else {
+          setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+      }
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      dup2(pipeFds[0], 0);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+      if (!out.empty() && freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
+      if (!err.empty() && freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      for (int fd = 3; fd < 256; ++fd) {
+        if (fd != extraFd) close(fd);
+      }
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    setpgid(pid_, pid_);
+    close(pipeFds[0]);
+    input_ = pipeFds[1];
+  }
+
+  void Input(const std::string& text) {
+    ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseInput() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+
+  // The exit code once the process has ended within the time, or nothing.
+  std::optional<int> Wait(milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    while (true) {
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        const int group = pid_;
+        pid_ = -1;
+        CloseInput();
+        // Nothing of it may be left behind.
+        leftovers_ = kill(-group, 0) == 0;
+        if (leftovers_) kill(-group, SIGKILL);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (Clock::now() >= until) return std::nullopt;
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+  }
+
+  void Signal(int signal) const { kill(pid_, signal); }
+  bool LeftProcessesBehind() const { return leftovers_; }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool leftovers_ = false;
+};
+
+// A virtual X server on a display number of its own.
+class VirtualDisplay {
+ public:
+  bool Start(std::string& why) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why = "no pipe";
+      return false;
+    }
+    const fs::path log = fs::temp_directory_path() / ("korvid-xvfb-" + std::to_string(getpid()));
+    server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp"},
+                  {}, fs::temp_directory_path(), {}, log, fds[1]);
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    std::string number;
+    char c = 0;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      why = "Xvfb did not start: " + ReadText(log);
+      return false;
+    }
+    name_ = ":" + number;
+    return true;
+  }
+  const std::string& Name() const { return name_; }
+
+ private:
+  Child server_;
+  std::string name_;
+};
+
+std::string Command(const std::string& display, const std::string& command) {
+  const std::string line = "DISPLAY=" + display + " timeout 10 " + command + " 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(line.c_str(), "r")) {
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+// The id of the show's window once it exists.
+std::string WaitForWindow(const std::string& display, milliseconds timeout) {
+  const auto until = Clock::now() + timeout;
+  do {
+    std::istringstream ids(Command(display, "xdotool search --onlyvisible --name '^korvid$'"));
+    std::string id;
+    if (ids >> id) return id;
+    std::this_thread::sleep_for(milliseconds(10));
+  } while (Clock::now() < until);
+  return {};
+}
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  }
+};
+
+std::optional<RgbImage> ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  RgbImage out;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return std::nullopt;
+  return out;
+}
+
+uint32_t Rgb(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]); }
+
+struct Match {
+  int samples = 0;
+  int agreeing = 0;
+  int pictureSamples = 0;  // where the frame shows something other than its most common colour
+  int pictureAgreeing = 0;
+  bool barsBlack = true;
+  double Share() const { return samples == 0 ? 0.0 : static_cast<double>(agreeing) / samples; }
+  double PictureShare() const {
+    return pictureSamples == 0 ? 0.0 : static_cast<double>(pictureAgreeing) / pictureSamples;
+  }
+};
+
+// The colour most of the picture has, and how many pixels have another.
+uint32_t MostCommonColour(const RgbImage& picture, int* others = nullptr) {
+  std::map<uint32_t, int> counts;
+  for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3) ++counts[Rgb(&picture.rgb[i])];
+  const auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (others != nullptr) *others = picture.width * picture.height - most->second;
+  return most->first;
+}
+
+// Compares a screenshot of the window with a 320 x 400 frame shown 4:3 and letterboxed. The
+// sharp scaler makes every screen pixel from the one or two picture pixels (per axis) within
+// half an enlarged pixel of its centre; its colour must lie within the range of theirs, up to
+// the rounding of the two 6-bit to 8-bit conversions. So inside a picture pixel the colour is
+// exact, and along its edges a blend of its neighbours. Outside the picture the window is black.
+Match Compare(const RgbImage& shot, const RgbImage& frame) {
+  Match m;
+  int w = shot.width;
+  int h = shot.height;
+  if (w * 3 > h * 4) {
+    w = (h * 4 + 1) / 3;
+  } else {
+    h = (w * 3 + 2) / 4;
+  }
+  const int x0 = (shot.width - w) / 2;
+  const int y0 = (shot.height - h) / 2;
+  const double reachX = 0.5 / ((w + 319) / 320) + 0.05;
+  const double reachY = 0.5 / ((h + 399) / 400) + 0.05;
+  const uint32_t background = MostCommonColour(frame);
+  for (int y = 0; y < shot.height; y += 2) {
+    for (int x = 0; x < shot.width; x += 2) {
+      const uint8_t* s = shot.At(x, y);
+      if (x < x0 || x >= x0 + w || y < y0 || y >= y0 + h) {
+        if (Rgb(s) != 0) m.barsBlack = false;
+        continue;
+      }
+      const double cx = (x - x0 + 0.5) * 320.0 / w;
+      const double cy = (y - y0 + 0.5) * 400.0 / h;
+      const int left = std::clamp(static_cast<int>(std::floor(cx - reachX)), 0, 319);
+      const int right = std::clamp(static_cast<int>(std::floor(cx + reachX)), 0, 319);
+      const int top = std::clamp(static_cast<int>(std::floor(cy - reachY)), 0, 399);
+      const int bottom = std::clamp(static_cast<int>(std::floor(cy + reachY)), 0, 399);
+      int low[3] = {255, 255, 255};
+      int high[3] = {0, 0, 0};
+      for (const int px : {left, right}) {
+        for (const int py : {top, bottom}) {
+          const uint8_t* f = frame.At(px, py);
+          for (int c = 0; c < 3; ++c) {
+            low[c] = std::min(low[c], int{f[c]});
+            high[c] = std::max(high[c], int{f[c]});
+          }
+        }
+      }
+      bool agree = true;
+      for (int c = 0; c < 3; ++c) agree = agree && s[c] >= low[c] - 4 && s[c] <= high[c] + 4;
+      ++m.samples;
+      if (agree) ++m.agreeing;
+      const bool single = left == right && top == bottom;
+      if (single && Rgb(frame.At(left, top)) != background) {
+        ++m.pictureSamples;
+        if (agree) ++m.pictureAgreeing;
+      }
+    }
+  }
+  return m;
+}
+
+class WindowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin = KORVID_BIN_DIR;
+    if (!fs::exists(bin / "korvid.exe")) GTEST_SKIP() << "korvid.exe is not built";
+  }
+
+  void NeedDisplay() {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!OnPath(tool)) {
+        GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, xdotool, imagemagick)";
+      }
+    }
+    std::string why;
+    ASSERT_TRUE(display.Start(why)) << why;
+  }
+
+  // korvid.exe, started from the folder that holds it, on the virtual display.
+  void StartShow(Child& show, const fs::path& dir) {
+    show.Start({"./korvid.exe"},
+               {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                "SDL_AUDIODRIVER=dummy", LeakOptions()},
+               bin, dir / "out.txt", dir / "err.txt");
+  }
+
+  // The window's system libraries keep memory to the end on purpose; the show's own leaks are
+  // still reported.
+  static std::string LeakOptions() {
+    return "LSAN_OPTIONS=suppressions=" KORVID_SOURCE_DIR "/tests/window_lsan.supp";
+  }
+
+  fs::path bin;
+  VirtualDisplay display;
+};
+
+TEST_F(WindowRun, WithoutADisplayItSaysSoAndAsksNothing) {
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  show.Start({"./korvid.exe"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", LeakOptions()},
+             bin, dir / "out.txt", dir / "err.txt");
+  show.Input("0\n");
+  const auto code = show.Wait(milliseconds(10000));
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 1);
+  EXPECT_EQ(ReadText(dir / "out.txt"), "") << "the questions were asked";
+  const std::string err = ReadText(dir / "err.txt");
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("DISPLAY"), std::string::npos) << err;
+}
+
+TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+
+  // The first frame worth comparing: one with something on it, in the first seconds.
+  std::vector<std::string> probe;
+  for (int frame = 35; frame <= 420; frame += 35) {
+    probe.push_back("--png");
+    probe.push_back(std::to_string(frame) + ":probe" + std::to_string(frame) + ".png");
+  }
+  const auto probed = test::RunCapture(probe);
+  ASSERT_EQ(probed.exitCode, 0) << probed.err;
+  int first = 35;
+  bool somethingShown = false;
+  for (int frame = 35; frame <= 420 && !somethingShown; frame += 35) {
+    const auto png = ReadPng(probed.dir / ("probe" + std::to_string(frame) + ".png"));
+    ASSERT_TRUE(png);
+    int others = 0;
+    MostCommonColour(*png, &others);
+    if (others >= 320 * 400 / 200) {
+      first = frame;
+      somethingShown = true;
+    }
+  }
+  // The window shows frame n about n frames after it opens, a little later where the start of
+  // the renderer or a busy machine holds it up: the candidates reach back 40 frames.
+  const int target = first + 40;
+  std::vector<std::string> candidates;
+  for (int frame = target - 40; frame <= target + 10; ++frame) {
+    candidates.push_back("--png");
+    candidates.push_back(std::to_string(frame) + ":f" + std::to_string(frame) + ".png");
+  }
+  const auto expected = test::RunCapture(candidates);
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  StartShow(show, dir);
+  show.Input("0\n");
+  const std::string window = WaitForWindow(display.Name(), milliseconds(15000));
+  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  const auto opened = Clock::now();
+  // Another shape than 4:3, so the picture is letterboxed.
+  Command(display.Name(), "xdotool windowsize " + window + " 900 600");
+  std::this_thread::sleep_until(
+      opened + std::chrono::duration_cast<Clock::duration>(
+                   std::chrono::duration<double>(target * kFrameSeconds)));
+  const fs::path shotPath = dir / "shot.png";
+  Command(display.Name(), "import -window " + window + " PNG24:" + shotPath.string());
+  const auto shot = ReadPng(shotPath);
+  ASSERT_TRUE(shot) << "no screenshot";
+  EXPECT_EQ(shot->width, 900);
+  EXPECT_EQ(shot->height, 600);
+
+  Match best;
+  int bestFrame = 0;
+  for (int frame = target - 40; frame <= target + 10; ++frame) {
+    const auto png = ReadPng(expected.dir / ("f" + std::to_string(frame) + ".png"));
+    ASSERT_TRUE(png) << frame;
+    const Match m = Compare(*shot, *png);
+    if (m.agreeing + m.pictureAgreeing > best.agreeing + best.pictureAgreeing) {
+      best = m;
+      bestFrame = frame;
+    }
+  }
+  const std::string which = "best frame " + std::to_string(bestFrame) + " of " +
+                            std::to_string(target - 40) + " to " + std::to_string(target + 10);
+  EXPECT_GT(best.samples, 100000) << which;
+  EXPECT_GE(best.Share(), 0.995) << which;
+  if (somethingShown) {
+    EXPECT_GT(best.pictureSamples, 200) << which;
+    EXPECT_GE(best.PictureShare(), 0.99) << which;
+  }
+  EXPECT_TRUE(best.barsBlack);
+  std::printf("matched %s: %.4f of %d samples, %.4f of %d in the picture\n", which.c_str(),
+              best.Share(), best.samples, best.PictureShare(), best.pictureSamples);
+
+  Command(display.Name(), "xdotool windowclose " + window);
+  const auto code = show.Wait(milliseconds(5000));
+  ASSERT_TRUE(code) << "still running after its window was closed";
+  EXPECT_EQ(*code, 255) << ReadText(dir / "err.txt");
+  EXPECT_FALSE(show.LeftProcessesBehind());
+}
+
+TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  struct Case {
+    const char* when;
+    bool answer;
+    int signal;
+  };
+  for (const Case c : {Case{"in the dialogue", false, SIGINT}, Case{"in the show", true, SIGTERM},
+                       Case{"in the show", true, SIGINT}}) {
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir);
+    if (c.answer) {
+      show.Input("0\n");
+      ASSERT_FALSE(WaitForWindow(display.Name(), milliseconds(15000)).empty());
+    } else {
+      const auto until = Clock::now() + milliseconds(15000);
+      while (ReadText(dir / "out.txt").empty() && Clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(10));
+      }
+      ASSERT_FALSE(ReadText(dir / "out.txt").empty()) << "no question asked";
+    }
+    show.Signal(c.signal);
+    const auto code = show.Wait(milliseconds(2000));
+    ASSERT_TRUE(code) << "still running after signal " << c.signal << " " << c.when;
+    EXPECT_EQ(*code, 255) << c.when << "\n" << ReadText(dir / "err.txt");
+    EXPECT_FALSE(show.LeftProcessesBehind());
+    EXPECT_TRUE(WaitForWindow(display.Name(), milliseconds(0)).empty()) << "window left open";
+  }
+}
+
+}  // namespace
