@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,8 +65,9 @@ std::string Probe(const std::filesystem::path& file, const std::string& stream,
                 " -of default=nw=1:nk=1 " + Quote(file.string()));
 }
 
-// The --png file as 8-bit RGB, each pixel made a kScaleX by kScaleY block.
-std::vector<uint8_t> ScaledPng(const std::filesystem::path& path) {
+// The --png file as 8-bit RGB, each pixel made a scaleX by scaleY block.
+std::vector<uint8_t> ScaledPng(const std::filesystem::path& path, int scaleX = kScaleX,
+                               int scaleY = kScaleY) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
@@ -73,12 +75,11 @@ std::vector<uint8_t> ScaledPng(const std::filesystem::path& path) {
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
   if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return {};
   std::vector<uint8_t> scaled;
-  scaled.reserve(static_cast<size_t>(kWidth) * kHeight * 3);
   for (uint32_t y = 0; y < image.height; ++y) {
-    for (int repeat = 0; repeat < kScaleY; ++repeat) {
+    for (int repeat = 0; repeat < scaleY; ++repeat) {
       for (uint32_t x = 0; x < image.width; ++x) {
         const uint8_t* pixel = &rgb[(y * image.width + x) * 3];
-        for (int i = 0; i < kScaleX; ++i) scaled.insert(scaled.end(), pixel, pixel + 3);
+        for (int i = 0; i < scaleX; ++i) scaled.insert(scaled.end(), pixel, pixel + 3);
       }
     }
   }
@@ -115,22 +116,66 @@ std::vector<uint64_t> ChosenFrames(const std::vector<test::TraceRow>& trace) {
   return chosen;
 }
 
-// One short run encoded losslessly, with pictures of the chosen frames, for all the tests of
-// the file it makes.
+// The Sound Blaster at a rate that gives no whole number of samples a frame.
+constexpr int kRate = 16000;
+const std::string kWithSound = "2\n" + std::to_string(kRate) + "\n";
+
+// The samples that fit `frames` frames at kRate: a frame lasts 1796/125875 of a second.
+uint64_t SamplesOfFrames(uint64_t frames) { return frames * kRate * 1796 / 125875; }
+
+// Where the encoder puts frame n, for a seek that lands on it: half a frame before it starts.
+std::string SeekTo(uint64_t frame) {
+  const double seconds = (static_cast<double>(frame) - 1.5) * 1796.0 / 125875.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", seconds > 0 ? seconds : 0.0);
+  return text;
+}
+
+// The first frame from `frame` on, as 8-bit RGB.
+std::string DecodedFrame(const std::filesystem::path& video, uint64_t frame) {
+  return Output("ffmpeg -v error -nostdin -ss " + SeekTo(frame) + " -i " + Quote(video.string()) +
+                " -map 0:v -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+// The presentation times of a stream's packets, in its time base, in order of time.
+std::vector<uint64_t> PacketTimes(const std::filesystem::path& file, const std::string& stream) {
+  std::vector<uint64_t> times;
+  for (const auto& line : Lines(Probe(file, stream, "packet=pts"))) times.push_back(std::stoull(line));
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+// Checks that frame i starts at i * 1796 / 125875 seconds, to the tick, for all frames.
+void ExpectExactFrameTimes(const std::filesystem::path& file, size_t frames) {
+  EXPECT_EQ(Probe(file, "v", "stream=r_frame_rate"), "125875/1796\n");
+  const auto timeBase = Probe(file, "v", "stream=time_base");
+  unsigned long long num = 0;
+  unsigned long long den = 0;
+  ASSERT_EQ(std::sscanf(timeBase.c_str(), "%llu/%llu", &num, &den), 2) << timeBase;
+  const auto times = PacketTimes(file, "v");
+  ASSERT_EQ(times.size(), frames) << "frames in the video";
+  for (size_t i = 0; i < times.size(); ++i) {
+    ASSERT_EQ(times[i] * num * 125875, i * 1796 * den) << "frame " << i + 1;
+  }
+}
+
+// One short run with sound encoded losslessly, with its pictures of chosen frames and its
+// sound as a WAV, for all the tests of the file it makes.
 class LosslessVideo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!HaveFfmpeg()) return;
-    const auto plain = RunCapture(ShortRun());
+    const auto plain = RunCapture(ShortRun(), kWithSound);
+    std::filesystem::remove_all(plain.dir);
     chosen = new std::vector<uint64_t>(ChosenFrames(plain.trace));
     auto args = ShortRun();
-    args.insert(args.end(), {"--video", "run.nut", "--video-scale",
+    args.insert(args.end(), {"--video", "run.nut", "--wav", "run.wav", "--video-scale",
                              std::to_string(kScaleX) + "x" + std::to_string(kScaleY)});
     for (const uint64_t frame : *chosen) {
       args.push_back("--png");
       args.push_back(std::to_string(frame) + ":" + std::to_string(frame) + ".png");
     }
-    run = new test::CaptureResult(RunCapture(args));
+    run = new test::CaptureResult(RunCapture(args, kWithSound));
   }
   static void TearDownTestSuite() {
     if (run != nullptr) std::filesystem::remove_all(run->dir);
@@ -154,10 +199,8 @@ class LosslessVideo : public ::testing::Test {
 test::CaptureResult* LosslessVideo::run = nullptr;
 std::vector<uint64_t>* LosslessVideo::chosen = nullptr;
 
-TEST_F(LosslessVideo, HoldsEveryFrameOfTheRunAtTheScaledSizeAndAspect) {
+TEST_F(LosslessVideo, IsLosslessAtTheScaledSizeAndShownAtFourToThree) {
   EXPECT_EQ(Probe(Video(), "v", "stream=codec_name"), "ffv1\n");
-  EXPECT_EQ(Probe(Video(), "v", "stream=nb_read_frames", true),
-            std::to_string(run->trace.size()) + "\n");
   EXPECT_EQ(Probe(Video(), "v", "stream=width,height"),
             std::to_string(kWidth) + "\n" + std::to_string(kHeight) + "\n");
   // Blocks of 2 x 1 are wider than they are high; shown at 4:3 the picture keeps its shape.
@@ -165,40 +208,21 @@ TEST_F(LosslessVideo, HoldsEveryFrameOfTheRunAtTheScaledSizeAndAspect) {
             "5:6\n4:3\n");
 }
 
-TEST_F(LosslessVideo, FramesFollowEachOtherAtExactlyTheAdaptersRate) {
-  EXPECT_EQ(Probe(Video(), "v", "stream=r_frame_rate"), "125875/1796\n");
-  const auto timeBase = Probe(Video(), "v", "stream=time_base");
-  uint64_t num = 0;
-  uint64_t den = 0;
-  ASSERT_EQ(std::sscanf(timeBase.c_str(), "%lu/%lu", &num, &den), 2) << timeBase;
-  const auto times = Lines(Probe(Video(), "v", "packet=pts"));
-  ASSERT_EQ(times.size(), run->trace.size());
-  for (size_t i = 0; i < times.size(); ++i) {
-    // Frame i starts at i * 1796 / 125875 seconds, to the tick.
-    const uint64_t pts = std::stoull(times[i]);
-    ASSERT_EQ(pts * num * 125875, i * 1796 * den) << "frame " << i + 1;
-  }
+TEST_F(LosslessVideo, HoldsEveryFrameOnceAtExactlyTheAdaptersRate) {
+  ExpectExactFrameTimes(Video(), run->trace.size());
 }
 
 TEST_F(LosslessVideo, ChosenFramesAreThePicturesOfThoseFramesScaled) {
-  std::string select;
-  for (const uint64_t frame : *chosen) {
-    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(frame - 1) +
-              ")";
-  }
-  const auto decoded =
-      Output("ffmpeg -v error -nostdin -i " + Quote(Video().string()) + " -vf " +
-             Quote("select=" + select) + " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
   const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 3;
-  ASSERT_EQ(decoded.size(), chosen->size() * frameBytes);
   size_t varied = 0;
-  for (size_t k = 0; k < chosen->size(); ++k) {
-    const auto expected = ScaledPng(run->dir / (std::to_string((*chosen)[k]) + ".png"));
-    ASSERT_EQ(expected.size(), frameBytes) << "frame " << (*chosen)[k];
-    const std::string_view got(decoded.data() + k * frameBytes, frameBytes);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin(),
+  for (const uint64_t frame : *chosen) {
+    const auto decoded = DecodedFrame(Video(), frame);
+    const auto expected = ScaledPng(run->dir / (std::to_string(frame) + ".png"));
+    ASSERT_EQ(expected.size(), frameBytes) << "frame " << frame;
+    ASSERT_EQ(decoded.size(), frameBytes) << "frame " << frame;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), decoded.begin(),
                            [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
-        << "frame " << (*chosen)[k] << " differs from its --png";
+        << "frame " << frame << " differs from its --png";
     if (std::any_of(expected.begin(), expected.end(),
                     [&](uint8_t v) { return v != expected[0]; })) {
       ++varied;
@@ -206,6 +230,62 @@ TEST_F(LosslessVideo, ChosenFramesAreThePicturesOfThoseFramesScaled) {
   }
   // Comparing uniform pictures only would prove little.
   EXPECT_GE(varied, 2u);
+}
+
+TEST_F(LosslessVideo, TheSoundIsTheRunsMusicAndLastsAsLongAsTheFrames) {
+  EXPECT_EQ(Probe(Video(), "a", "stream=codec_name,sample_rate,channels"),
+            "pcm_u8\n" + std::to_string(kRate) + "\n1\n");
+  const auto decoded = Output("ffmpeg -v error -nostdin -i " + Quote(Video().string()) +
+                              " -map 0:a -f u8 -");
+  EXPECT_EQ(decoded.size(), SamplesOfFrames(run->trace.size()));
+  const auto wav = test::ReadFileBytes(run->dir / "run.wav");
+  ASSERT_GT(wav.size(), 44u);
+  const std::string music(wav.begin() + 44, wav.end());
+  EXPECT_TRUE(decoded == music) << "the video's sound is not the --wav of the run";
+  // Music, not silence.
+  EXPECT_NE(decoded.find_first_not_of('\x80'), std::string::npos);
+}
+
+double PeakSignalToNoise(const std::vector<uint8_t>& expected, const std::string& got) {
+  double squares = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const double d = expected[i] - static_cast<uint8_t>(got[i]);
+    squares += d * d;
+  }
+  if (squares == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(expected.size()) / squares);
+}
+
+// The default container: H.264 in MP4 with AAC, checked on a small picture to stay quick.
+TEST(Mp4Video, KeepsTheExactRateTheColoursAndTheSoundInStep) {
+  SKIP_WITHOUT_FFMPEG();
+  auto args = ShortRun();
+  args.insert(args.end(), {"--video", "run.mp4", "--video-scale", "1x1"});
+  // Frames every short run reaches: the first title line and the pause last 430.
+  const std::vector<uint64_t> pictures = {100, 200, 300, 400};
+  for (const uint64_t frame : pictures) {
+    args.push_back("--png");
+    args.push_back(std::to_string(frame) + ":" + std::to_string(frame) + ".png");
+  }
+  const auto result = RunCapture(args, kWithSound);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto video = result.dir / "run.mp4";
+  EXPECT_EQ(Probe(video, "v", "stream=codec_name,profile,pix_fmt"),
+            "h264\nHigh 4:4:4 Predictive\nyuv444p\n");
+  // Visually lossless, in the colours the file says it holds: a matrix, range or plane taken
+  // wrongly costs far more than this.
+  for (const uint64_t frame : pictures) {
+    const auto expected = ScaledPng(result.dir / (std::to_string(frame) + ".png"), 1, 1);
+    const auto decoded = DecodedFrame(video, frame);
+    ASSERT_EQ(decoded.size(), expected.size()) << "frame " << frame;
+    EXPECT_GT(PeakSignalToNoise(expected, decoded), 40.0) << "frame " << frame;
+  }
+  ExpectExactFrameTimes(video, result.trace.size());
+  EXPECT_EQ(Probe(video, "a", "stream=codec_name"), "aac\n");
+  const double frames = std::stod(Probe(video, "v", "stream=duration"));
+  const double sound = std::stod(Probe(video, "a", "stream=duration"));
+  EXPECT_NEAR(sound, frames, 1796.0 / 125875.0);
+  std::filesystem::remove_all(result.dir);
 }
 
 // A run of korvid-capture with a chosen PATH, in a fresh run folder.
@@ -297,7 +377,9 @@ TEST(VideoEncoder, AnEncoderThatStopsIsReportedAndTheRunStillEnds) {
     const auto fake = programs / "ffmpeg";
     std::ofstream(fake) << "#!/bin/sh\n" << c.script << "\n";
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
-    const auto result = RunWithPath(programs.string() + ":/usr/bin:/bin", {"--video", "show.nut"});
+    auto args = ShortRun();
+    args.insert(args.end(), {"--video", "show.nut"});
+    const auto result = RunWithPath(programs.string() + ":/usr/bin:/bin", args);
     EXPECT_EQ(result.exitCode, 1) << c.script;
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
     std::filesystem::remove_all(programs);

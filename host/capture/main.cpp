@@ -5,16 +5,20 @@
 #include <ctime>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "driver/driver.h"
 #include "host/capture/capture_host.h"
 #include "host/capture/capture_sound.h"
 #include "host/capture/options.h"
+#include "host/capture/video_sink.h"
 #include "host/capture/wav_sink.h"
 #include "pc/machine.h"
 
 namespace {
 
 constexpr int kUsageExit = 64;
+constexpr int kUnavailableExit = 69;
 constexpr int kCannotCreateExit = 73;
 
 pc::TimeOfDay LocalTimeOfDay() {
@@ -42,6 +46,22 @@ int main(int argc, char** argv) {
   // The music as the chosen device plays it, made frame by frame for the sinks that want it.
   host::CaptureSound sound;
 
+  std::unique_ptr<host::VideoSink> video;
+  if (options->videoPath) {
+    const auto encoder = host::FindVideoEncoder();
+    if (!encoder) {
+      std::cerr << "korvid-capture: --video needs ffmpeg, which is not installed "
+                   "(Debian package: ffmpeg)\n";
+      return kUnavailableExit;
+    }
+    video = host::MakeVideoSink(*encoder, *options->videoPath, options->videoScale, sound,
+                                ::isatty(STDERR_FILENO) != 0, error);
+    if (!video) {
+      std::cerr << "korvid-capture: " << error << '\n';
+      return kCannotCreateExit;
+    }
+  }
+
   host::CaptureHost capture(options->keys, options->timeOfDay.value_or(LocalTimeOfDay()));
   if (options->tracePath) {
     auto trace = host::MakeTraceSink(*options->tracePath, error);
@@ -62,6 +82,7 @@ int main(int argc, char** argv) {
   auto snapshots = std::make_unique<host::SnapshotSink>(options->pngs, options->dumps);
   host::SnapshotSink* snapshotView = snapshots.get();
   capture.AddSink(std::move(snapshots));
+  if (video) capture.AddSink(std::move(video));
 
   pc::Machine machine(capture, std::cin, std::cout);
   capture.Attach(machine);

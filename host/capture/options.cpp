@@ -54,6 +54,7 @@ bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
 std::string CaptureUsage() {
   return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
+         "                      [--video FILE] [--video-scale XxY]\n"
          "Runs the show on a virtual clock in the current directory, which holds korvid.exe.\n"
          "The sound questions are answered on standard input. Frames count from 1.\n"
          "  --trace FILE          one CSV line of display state per frame\n"
@@ -63,16 +64,21 @@ std::string CaptureUsage() {
          "                        escape, a to z, 0 to 9, up, down, left, right, f1 to f10\n"
          "  --time-of-day T       the clock's time at the start, HH:MM:SS.hh\n"
          "  --wav FILE            the sound the chosen device plays, from the music's start to\n"
-         "                        the end of the run: 8-bit mono WAV at the mixing rate\n";
+         "                        the end of the run: 8-bit mono WAV at the mixing rate\n"
+         "  --video FILE          the run as a video made by ffmpeg: .mp4, .m4v, .mov (H.264)\n"
+         "                        or .nut (FFV1, lossless)\n"
+         "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n";
 }
 
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
-  enum { kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kWav };
+  enum { kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
                                  {"dump", required_argument, nullptr, kDump},
                                  {"key", required_argument, nullptr, kKey},
                                  {"time-of-day", required_argument, nullptr, kTimeOfDay},
+                                 {"video", required_argument, nullptr, kVideo},
+                                 {"video-scale", required_argument, nullptr, kVideoScale},
                                  {"wav", required_argument, nullptr, kWav},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
@@ -111,6 +117,19 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
           return std::nullopt;
         }
         options.timeOfDay = time;
+        break;
+      }
+      case kVideo:
+        if (!VideoFormatFor(std::string(arg), error)) return std::nullopt;
+        options.videoPath = std::string(arg);
+        break;
+      case kVideoScale: {
+        const auto scale = ParseVideoScale(arg);
+        if (!scale) {
+          error = "expected --video-scale XxY, each from 1 to 10, got '" + std::string(arg) + "'";
+          return std::nullopt;
+        }
+        options.videoScale = *scale;
         break;
       }
       case kWav:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/video_format.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 
@@ -27,6 +28,8 @@ struct CaptureOptions {
   std::vector<ScheduledKey> keys;
   std::optional<pc::TimeOfDay> timeOfDay;
   std::optional<std::string> wavPath;
+  std::optional<std::string> videoPath;
+  VideoScale videoScale;
 };
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.

@@ -44,6 +44,7 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& 
   } else if (extension == ".nut") {
     format.muxer = "nut";
     format.codec = VideoCodec::kFfv1;
+    format.pixels = VideoPixels::kBgr0;
   } else if (extension == ".mkv" || extension == ".mka" || extension == ".webm") {
     error = "--video " + path +
             ": Matroska keeps times in whole milliseconds, which makes the frames of the show "
@@ -63,36 +64,38 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& 
 
 std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale scale,
                                           std::optional<int> soundRate, const std::string& path) {
-  std::vector<std::string> args = {"-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
-                                   "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
-                                   std::to_string(pc::Vga::kWidth) + "x" +
-                                       std::to_string(pc::Vga::kScanLines),
-                                   "-framerate", std::string(kFrameRate), "-i", "pipe:3"};
+  // Raw inputs need no probing; ffmpeg would otherwise read seconds of one input before the
+  // other, more than the show has made of it while the other waits: both would stand still.
+  std::vector<std::string> args = {
+      "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-probesize", "32",
+      "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt",
+      format.pixels == VideoPixels::kYuv444 ? "yuv444p" : "bgr0", "-video_size",
+      std::to_string(scale.Width()) + "x" + std::to_string(scale.Height()), "-framerate",
+      std::string(kFrameRate), "-i", "pipe:3"};
   if (soundRate) {
-    args.insert(args.end(), {"-f", "u8", "-ar", std::to_string(*soundRate), "-ac", "1", "-i",
-                             "pipe:4", "-map", "0:v", "-map", "1:a"});
+    args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "u8", "-ar",
+                             std::to_string(*soundRate), "-ac", "1", "-i", "pipe:4", "-map", "0:v",
+                             "-map", "1:a"});
   }
 
-  // The blocks are made in RGB, so that colours do not bleed across them; the display shows
-  // the whole picture at 4:3 whatever the blocks.
+  // Shown at 4:3, whatever the blocks.
   const int sarNum = 5 * scale.y;
   const int sarDen = 3 * scale.x;
   const int common = std::gcd(sarNum, sarDen);
-  std::string filter = "scale=" + std::to_string(scale.Width()) + ":" +
-                       std::to_string(scale.Height()) + ":flags=neighbor,setsar=" +
-                       std::to_string(sarNum / common) + "/" + std::to_string(sarDen / common);
+  std::string filter =
+      "setsar=" + std::to_string(sarNum / common) + "/" + std::to_string(sarDen / common);
 
   if (format.codec == VideoCodec::kH264) {
-    // BT.709, the matrix players assume for pictures of this size, said in so many words.
-    filter += ",scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
-    args.insert(args.end(), {"-vf", filter, "-c:v", "libx264", "-preset", "medium", "-crf", "14",
+    // Full colour resolution: on the 400-line screens every scan line has colours of its own,
+    // which 4:2:0 would blend with the next. The frames come as BT.709, the matrix players
+    // assume for pictures of this size, and say so.
+    args.insert(args.end(), {"-vf", filter, "-c:v", "libx264", "-preset", "fast", "-crf", "10",
                              "-tune", "animation", "-colorspace", "bt709", "-color_primaries",
                              "bt709", "-color_trc", "bt709", "-color_range", "tv",
                              "-video_track_timescale", "125875"});
     if (soundRate) args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", "48000"});
     if (format.fastStart) args.insert(args.end(), {"-movflags", "+faststart"});
   } else {
-    filter += ",format=bgr0";
     args.insert(args.end(), {"-vf", filter, "-c:v", "ffv1", "-level", "3", "-slices", "16",
                              "-slicecrc", "1"});
     if (soundRate) args.insert(args.end(), {"-c:a", "pcm_u8"});

@@ -24,9 +24,16 @@ enum class VideoCodec {
   kFfv1,  // lossless RGB for archives; the sound as the mixer's own 8-bit samples
 };
 
+// How the frames travel to the encoder.
+enum class VideoPixels {
+  kYuv444,  // planes of Y, Cb and Cr, BT.709 in the range of video, at full resolution
+  kBgr0,    // B, G, R, 0: a word a pixel, which FFV1 codes as it comes
+};
+
 struct VideoFormat {
   std::string muxer;
   VideoCodec codec = VideoCodec::kH264;
+  VideoPixels pixels = VideoPixels::kYuv444;
   bool fastStart = false;  // the index moved to the front, for playing while downloading
 };
 
@@ -39,7 +46,7 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& 
 // The rate of the picture, exactly: 25.175 MHz over 800 x 449 clocks a frame.
 inline constexpr std::string_view kFrameRate = "125875/1796";
 
-// ffmpeg's arguments: raw RGB frames of 320 x 400 on descriptor 3 and, when soundRate is given,
+// ffmpeg's arguments: the frames, already scaled, on descriptor 3 and, when soundRate is given,
 // unsigned 8-bit mono samples at that rate on descriptor 4.
 std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale scale,
                                           std::optional<int> soundRate, const std::string& path);

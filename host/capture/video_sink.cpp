@@ -1,10 +1,12 @@
 #include "host/capture/video_sink.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "host/capture/video_picture.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -29,66 +31,92 @@ void VideoProgress::Update(uint64_t frames) {
   const auto now = std::chrono::steady_clock::now();
   if (now - shown_ < std::chrono::milliseconds(250)) return;
   shown_ = now;
-  Print(frames, "");
-}
-
-void VideoProgress::Done(uint64_t frames, bool ok) {
-  Print(frames, ok ? ", done\n" : ", failed\n");
-}
-
-void VideoProgress::Print(uint64_t frames, const char* state) {
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  const double speed = seconds > 0 ? static_cast<double>(frames) / kFramesPerSecond / seconds : 0;
   if (frames <= kShowFrames) {
-    std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu of %llu, %.2fx real time%s\033[K",
+    std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu of %llu, %.2fx real time\033[K",
                  path_.c_str(), static_cast<unsigned long long>(frames),
-                 static_cast<unsigned long long>(kShowFrames), speed, state);
+                 static_cast<unsigned long long>(kShowFrames), Speed(frames));
   } else {
-    std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu, %.2fx real time%s\033[K",
-                 path_.c_str(), static_cast<unsigned long long>(frames), speed, state);
+    std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu, %.2fx real time\033[K",
+                 path_.c_str(), static_cast<unsigned long long>(frames), Speed(frames));
   }
   std::fflush(stderr);
 }
 
+void VideoProgress::Done(uint64_t frames, bool ok) {
+  std::fprintf(stderr, "\rkorvid-capture: %s: %llu frames in %.1f s, %.2fx real time%s\033[K\n",
+               path_.c_str(), static_cast<unsigned long long>(frames), Seconds(), Speed(frames),
+               ok ? "" : ", failed");
+}
+
+double VideoProgress::Seconds() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+double VideoProgress::Speed(uint64_t frames) const {
+  const double seconds = Seconds();
+  return seconds > 0 ? static_cast<double>(frames) / kFramesPerSecond / seconds : 0;
+}
+
 VideoSink::VideoSink(std::string encoder, std::string path, VideoFormat format, VideoScale scale,
-                     bool progress)
+                     CaptureSound& sound, bool progress)
     : encoder_(std::move(encoder)), path_(std::move(path)), format_(std::move(format)),
-      scale_(scale) {
+      scale_(scale), sound_(&sound) {
   if (progress) progress_.emplace(path_);
 }
 
 bool VideoSink::Start() {
+  // The music starts in the dialogue, before the first frame: its rate is known by now. A run
+  // without music has no sound stream.
+  soundRate_ = sound_->Rate();
   Pipe pictures;
-  if (!MakePipe(pictures, failure_)) return false;
-  const auto args = EncoderArguments(format_, scale_, std::nullopt, path_);
-  if (!encoderProcess_.Start(encoder_, args, {pictures.read.Get()}, failure_)) return false;
+  Pipe sound;
+  if (!MakePipe(pictures, failure_) || (soundRate_ > 0 && !MakePipe(sound, failure_))) {
+    return false;
+  }
+  const auto args = EncoderArguments(
+      format_, scale_, soundRate_ > 0 ? std::optional<int>(soundRate_) : std::nullopt, path_);
+  std::vector<int> fds = {pictures.read.Get()};
+  if (soundRate_ > 0) fds.push_back(sound.read.Get());
+  if (!encoderProcess_.Start(encoder_, args, fds, failure_)) return false;
   pictures.read.Reset();
+  sound.read.Reset();
 
-  // The palette lookup runs on the writer's thread, off the show's.
-  auto rgb = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(pc::Vga::kPictureSize) * 3);
+  // Each pipe has its own writer, and the sound's never makes the show wait: an encoder that
+  // reads its inputs in turn then always finds the one it wants.
+  if (soundRate_ > 0) soundPipe_ = std::make_unique<PipeWriter>(std::move(sound.write), 0);
+
+  // The palette lookup and the blocks are made on the writer's thread, off the show's.
+  auto frame = std::make_shared<std::vector<uint8_t>>(VideoFrameBytes(scale_, format_.pixels));
   pictures_ = std::make_unique<PipeWriter>(
       std::move(pictures.write), kWaitingFrames,
-      [rgb](const std::vector<uint8_t>& chunk) -> std::span<const uint8_t> {
-        const uint8_t* palette = chunk.data() + kPaletteOffset;
-        uint8_t* out = rgb->data();
-        for (size_t i = 0; i < kPaletteOffset; ++i, out += 3) {
-          const uint8_t* colour = palette + 3 * chunk[i];
-          out[0] = colour[0];
-          out[1] = colour[1];
-          out[2] = colour[2];
-        }
-        return *rgb;
+      [frame, scale = scale_, pixels = format_.pixels](
+          const std::vector<uint8_t>& chunk) -> std::span<const uint8_t> {
+        MakeVideoFrame(chunk.data(), chunk.data() + kPaletteOffset, scale, pixels,
+                       frame->data());
+        return *frame;
       });
   return true;
 }
 
-void VideoSink::Frame(uint64_t /*frame*/, pc::Machine& /*machine*/, FrameState& state) {
+void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& state) {
   if (!started_) {
     started_ = true;
     if (!Start()) return;
   }
   if (!pictures_) return;
+  if (soundPipe_) {
+    // Exactly the samples that fit the frames so far, silence where the music has stopped, so
+    // that the sound never drifts from the picture.
+    const uint64_t due = CaptureSound::SamplesAfter(frame, soundRate_);
+    const auto samples = sound_->Samples(frame);
+    auto chunk = soundPipe_->Spare();
+    chunk.assign(samples.begin(),
+                 samples.begin() + static_cast<std::ptrdiff_t>(
+                                       std::min<uint64_t>(samples.size(), due - samples_)));
+    chunk.resize(due - samples_, 0x80);
+    samples_ = due;
+    soundPipe_->Push(std::move(chunk));
+  }
   auto chunk = pictures_->Spare();
   chunk.resize(kChunkSize);
   const auto& picture = state.Picture();
@@ -101,7 +129,8 @@ void VideoSink::Frame(uint64_t /*frame*/, pc::Machine& /*machine*/, FrameState& 
 
 bool VideoSink::Finish(std::string& error) {
   std::string writeError;
-  const bool written = !pictures_ || pictures_->Close(writeError);
+  bool written = !pictures_ || pictures_->Close(writeError);
+  if (soundPipe_ && !soundPipe_->Close(writeError)) written = false;
   const uint64_t delivered = pictures_ ? pictures_->Written() : 0;
   std::string exitError;
   const bool encoded = encoderProcess_.Wait(exitError);
@@ -126,7 +155,8 @@ bool VideoSink::Finish(std::string& error) {
 std::optional<std::string> FindVideoEncoder() { return FindOnPath("ffmpeg"); }
 
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, const std::string& path,
-                                         VideoScale scale, bool progress, std::string& error) {
+                                         VideoScale scale, CaptureSound& sound, bool progress,
+                                         std::string& error) {
   auto format = VideoFormatFor(path, error);
   if (!format) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "w");
@@ -135,7 +165,8 @@ std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, const std::
     return nullptr;
   }
   std::fclose(file);
-  return std::make_unique<VideoSink>(encoder, path, std::move(*format), scale, progress);
+  return std::make_unique<VideoSink>(encoder, path, std::move(*format), scale, sound,
+                                     progress);
 }
 
 }  // namespace host

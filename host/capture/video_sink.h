@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/capture/capture_host.h"
+#include "host/capture/capture_sound.h"
 #include "host/capture/video_format.h"
 #include "host/capture/video_pipe.h"
 
@@ -21,7 +22,9 @@ class VideoProgress {
   void Done(uint64_t frames, bool ok);
 
  private:
-  void Print(uint64_t frames, const char* state);
+  double Seconds() const;
+  // The show's time encoded per second of ours.
+  double Speed(uint64_t frames) const;
 
   std::string path_;
   std::chrono::steady_clock::time_point start_;
@@ -33,7 +36,7 @@ class VideoProgress {
 class VideoSink : public FrameSink {
  public:
   VideoSink(std::string encoder, std::string path, VideoFormat format, VideoScale scale,
-            bool progress);
+            CaptureSound& sound, bool progress);
   void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) override;
   bool Finish(std::string& error) override;
 
@@ -44,6 +47,9 @@ class VideoSink : public FrameSink {
   std::string path_;
   VideoFormat format_;
   VideoScale scale_;
+  CaptureSound* sound_;
+  int soundRate_ = 0;
+  uint64_t samples_ = 0;
   bool started_ = false;
   std::string failure_;
   uint64_t frames_ = 0;
@@ -51,6 +57,7 @@ class VideoSink : public FrameSink {
   // Destroyed before the encoder, so that it sees its inputs end and finishes the file.
   ChildProcess encoderProcess_;
   std::unique_ptr<PipeWriter> pictures_;
+  std::unique_ptr<PipeWriter> soundPipe_;
 };
 
 // The encoder on PATH, or nothing.
@@ -59,6 +66,7 @@ std::optional<std::string> FindVideoEncoder();
 // A sink writing FILE with the encoder at `encoder`. The file is made at once, so that a name
 // that cannot be written is reported before the run; nothing with the reason then.
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, const std::string& path,
-                                         VideoScale scale, bool progress, std::string& error);
+                                         VideoScale scale, CaptureSound& sound, bool progress,
+                                         std::string& error);
 
 }  // namespace host
