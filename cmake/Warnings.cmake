@@ -3,11 +3,9 @@ add_library(korvid_warnings INTERFACE)
 target_compile_options(korvid_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wnon-virtual-dtor -Wcast-align
   -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
-# GCC 12 reports std::string concatenations as overlapping copies (GCC bug 105651) and the
-# standard containers' inlined copies as out of bounds at -O3 (GCC bug 107852); the sanitizer
-# build checks the real bounds at run time.
+# GCC 12 reports std::string concatenations as overlapping copies at -O2 (GCC bug 105651).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(korvid_warnings INTERFACE -Wno-restrict -Wno-array-bounds)
+  target_compile_options(korvid_warnings INTERFACE -Wno-restrict)
 endif()
 # The sanitizers' instrumentation makes GCC's flow warnings misfire inside the standard library;
 # the plain build is the one that holds the code to no warnings.
