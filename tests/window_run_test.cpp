@@ -68,6 +68,7 @@ class Child {
              const fs::path& dir, const fs::path& out, const fs::path& err, int extraFd = -1) {
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
+    std::fflush(nullptr);  // else the child writes out what the test has buffered
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
@@ -314,10 +315,11 @@ class WindowRun : public ::testing::Test {
   }
 
   // korvid.exe, started from the folder that holds it, on the virtual display.
-  void StartShow(Child& show, const fs::path& dir) {
+  void StartShow(Child& show, const fs::path& dir,
+                 const std::string& renderer = "SDL_RENDER_DRIVER") {
     show.Start({"./korvid.exe"},
                {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                "SDL_AUDIODRIVER=dummy", LeakOptions()},
+                "SDL_AUDIODRIVER=dummy", renderer, LeakOptions()},
                bin, dir / "out.txt", dir / "err.txt");
   }
 
@@ -381,53 +383,60 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
   const auto expected = test::RunCapture(candidates);
   ASSERT_EQ(expected.exitCode, 0) << expected.err;
 
-  const fs::path dir = test::MakeRunFolder();
-  Child show;
-  StartShow(show, dir);
-  show.Input("0\n");
-  const std::string window = WaitForWindow(display.Name(), milliseconds(15000));
-  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
-  const auto opened = Clock::now();
-  // Another shape than 4:3, so the picture is letterboxed.
-  Command(display.Name(), "xdotool windowsize " + window + " 900 600");
-  std::this_thread::sleep_until(
-      opened + std::chrono::duration_cast<Clock::duration>(
-                   std::chrono::duration<double>(target * kFrameSeconds)));
-  const fs::path shotPath = dir / "shot.png";
-  Command(display.Name(), "import -window " + window + " PNG24:" + shotPath.string());
-  const auto shot = ReadPng(shotPath);
-  ASSERT_TRUE(shot) << "no screenshot";
-  EXPECT_EQ(shot->width, 900);
-  EXPECT_EQ(shot->height, 600);
+  // The CPU's scaler (chosen where, as here, the only renderer rasterizes in software) and
+  // SDL's OpenGL renderer, which a graphics card would run.
+  for (const std::string renderer : {"", "opengl"}) {
+    SCOPED_TRACE(renderer.empty() ? "cpu" : renderer);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir,
+              renderer.empty() ? std::string("SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + renderer);
+    show.Input("0\n");
+    const std::string window = WaitForWindow(display.Name(), milliseconds(15000));
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    const auto opened = Clock::now();
+    // Another shape than 4:3, so the picture is letterboxed.
+    Command(display.Name(), "xdotool windowsize " + window + " 900 600");
+    std::this_thread::sleep_until(
+        opened + std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double>(target * kFrameSeconds)));
+    const fs::path shotPath = dir / "shot.png";
+    Command(display.Name(), "import -window " + window + " PNG24:" + shotPath.string());
+    const auto shot = ReadPng(shotPath);
+    ASSERT_TRUE(shot) << "no screenshot";
+    EXPECT_EQ(shot->width, 900);
+    EXPECT_EQ(shot->height, 600);
 
-  Match best;
-  int bestFrame = 0;
-  for (int frame = target - 40; frame <= target + 10; ++frame) {
-    const auto png = ReadPng(expected.dir / ("f" + std::to_string(frame) + ".png"));
-    ASSERT_TRUE(png) << frame;
-    const Match m = Compare(*shot, *png);
-    if (m.agreeing + m.pictureAgreeing > best.agreeing + best.pictureAgreeing) {
-      best = m;
-      bestFrame = frame;
+    Match best;
+    int bestFrame = 0;
+    for (int frame = target - 40; frame <= target + 10; ++frame) {
+      const auto png = ReadPng(expected.dir / ("f" + std::to_string(frame) + ".png"));
+      ASSERT_TRUE(png) << frame;
+      const Match m = Compare(*shot, *png);
+      if (m.agreeing + m.pictureAgreeing > best.agreeing + best.pictureAgreeing) {
+        best = m;
+        bestFrame = frame;
+      }
     }
-  }
-  const std::string which = "best frame " + std::to_string(bestFrame) + " of " +
-                            std::to_string(target - 40) + " to " + std::to_string(target + 10);
-  EXPECT_GT(best.samples, 100000) << which;
-  EXPECT_GE(best.Share(), 0.995) << which;
-  if (somethingShown) {
-    EXPECT_GT(best.pictureSamples, 200) << which;
-    EXPECT_GE(best.PictureShare(), 0.99) << which;
-  }
-  EXPECT_TRUE(best.barsBlack);
-  std::printf("matched %s: %.4f of %d samples, %.4f of %d in the picture\n", which.c_str(),
-              best.Share(), best.samples, best.PictureShare(), best.pictureSamples);
+    const std::string which = "best frame " + std::to_string(bestFrame) + " of " +
+                              std::to_string(target - 40) + " to " + std::to_string(target + 10);
+    EXPECT_GT(best.samples, 100000) << which;
+    EXPECT_GE(best.Share(), 0.995) << which;
+    if (somethingShown) {
+      EXPECT_GT(best.pictureSamples, 200) << which;
+      EXPECT_GE(best.PictureShare(), 0.99) << which;
+    }
+    EXPECT_TRUE(best.barsBlack);
+    std::printf("%s: matched %s: %.4f of %d samples, %.4f of %d in the picture\n",
+                renderer.empty() ? "cpu" : renderer.c_str(), which.c_str(), best.Share(),
+                best.samples, best.PictureShare(), best.pictureSamples);
 
-  Command(display.Name(), "xdotool windowclose " + window);
-  const auto code = show.Wait(milliseconds(5000));
-  ASSERT_TRUE(code) << "still running after its window was closed";
-  EXPECT_EQ(*code, 255) << ReadText(dir / "err.txt");
-  EXPECT_FALSE(show.LeftProcessesBehind());
+    Command(display.Name(), "xdotool windowclose " + window);
+    const auto code = show.Wait(milliseconds(5000));
+    ASSERT_TRUE(code) << "still running after its window was closed";
+    EXPECT_EQ(*code, 255) << ReadText(dir / "err.txt");
+    EXPECT_FALSE(show.LeftProcessesBehind());
+  }
 }
 
 TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {

@@ -47,6 +47,7 @@ int DisplayLoop::Run(const std::function<int()>& show) {
     if (window_ && window_->Lost()) BeginEarlyEnd();
     if (window_ && link_.frames.Take(front_)) {
       window_->Show(*front_);
+      if (windowDescription_.empty()) windowDescription_ = window_->Describe();
       if (log_ != nullptr) log_->presents.push_back({front_->frame, front_->due, MonotonicNow()});
     }
   }

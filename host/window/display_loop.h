@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
@@ -25,6 +26,9 @@ class DisplayLoop {
   // Runs `show` (which gives the program's exit code) until it returns, and gives its code.
   int Run(const std::function<int()>& show);
 
+  // What the window was drawn with, once it was open (for measurements).
+  const std::string& WindowDescription() const { return windowDescription_; }
+
  private:
   // False when the show has ended.
   bool Handle(const SDL_Event& event);
@@ -39,6 +43,7 @@ class DisplayLoop {
   PacingLog* log_;
   std::unique_ptr<VideoWindow> window_;
   std::unique_ptr<DisplayFrame> front_;
+  std::string windowDescription_;
   bool windowFailed_ = false;
   int64_t endBy_ = 0;  // monotonic nanoseconds; 0 while no early end is under way
 };

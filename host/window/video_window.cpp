@@ -16,11 +16,32 @@ bool Unset(const char* name) {
   return value == nullptr || *value == '\0';
 }
 
+// Whether an OpenGL renderer draws with one of Mesa's software rasterizers.
+bool RastersInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return true;
+  if (std::strcmp(info.name, "software") == 0) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (std::strstr(name, software) != nullptr) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SdlVideo::SdlVideo() {
   // Ctrl+C and termination are taken by the program itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The CPU scaler writes the window's pixels itself; SDL is not to route them through a
+  // renderer of its own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   X11WindowGuard::InstallErrorHandler();
   // Only a desktop's display will do: left to itself SDL would fall back to drawing off screen,
   // and a show nobody sees would start.
@@ -70,25 +91,36 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(std::string& error) {
   }
   SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
   w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
-                                        SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
-  if (!w->renderer_) w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1, 0));
-  if (!w->renderer_) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
-    return nullptr;
+                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                            SDL_RENDERER_TARGETTEXTURE));
+  // A renderer named in SDL_RENDER_DRIVER is the user's choice, kept whatever it is.
+  if (w->renderer_ && Unset("SDL_RENDER_DRIVER") && RastersInSoftware(w->renderer_.get())) {
+    w->renderer_.reset();
   }
+  if (!w->renderer_ && SDL_GetWindowSurface(w->window_.get()) == nullptr) {
+    // Neither a graphics card nor the window's own pixels: whatever renderer SDL has.
+    w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1, 0));
+    if (!w->renderer_) {
+      error = std::string("cannot draw in the window: ") + SDL_GetError();
+      return nullptr;
+    }
+  }
+  if (w->renderer_ && !w->UseRenderer(error)) return nullptr;
   // Only now: a renderer may have made the window again, for a visual it can draw with.
   w->guard_ = std::make_unique<X11WindowGuard>(w->window_.get());
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(w->renderer_.get(), &info) == 0) {
-    w->targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    const int limit = std::min(info.max_texture_width, info.max_texture_height);
-    if (limit > 0) w->maxTexture_ = limit;
-  }
-  if (!w->MakePictureTexture(error)) return nullptr;
-  // Shown only now, when it is the window it stays (a renderer may have had to make it again).
   SDL_ShowWindow(w->window_.get());
   w->Draw();
   return w;
+}
+
+bool VideoWindow::UseRenderer(std::string& error) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
+    targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    const int limit = std::min(info.max_texture_width, info.max_texture_height);
+    if (limit > 0) maxTexture_ = limit;
+  }
+  return MakePictureTexture(error);
 }
 
 bool VideoWindow::MakePictureTexture(std::string& error) {
@@ -100,28 +132,35 @@ bool VideoWindow::MakePictureTexture(std::string& error) {
   }
   SDL_SetTextureScaleMode(picture_.get(), SDL_ScaleModeNearest);
   enlarged_.reset();
-  hasPicture_ = false;
+  if (last_) Upload();
   return true;
 }
 
-void VideoWindow::Upload(const DisplayFrame& frame) {
+void VideoWindow::Upload() {
   uint32_t colours[256];
-  DacToArgb(frame.dac.data(), colours);
+  DacToArgb(last_->dac.data(), colours);
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(picture_.get(), nullptr, &pixels, &pitch) != 0) return;
-  const uint8_t* from = frame.picture.data();
+  const uint8_t* from = last_->picture.data();
   for (int y = 0; y < kPictureHeight; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
                                             static_cast<ptrdiff_t>(y) * pitch);
     for (int x = 0; x < kPictureWidth; ++x) row[x] = colours[*from++];
   }
   SDL_UnlockTexture(picture_.get());
-  hasPicture_ = true;
 }
 
 void VideoWindow::Draw() {
   if (Lost()) return;
+  if (renderer_) {
+    DrawWithRenderer();
+  } else {
+    DrawOnCpu();
+  }
+}
+
+void VideoWindow::DrawWithRenderer() {
   SDL_Renderer* r = renderer_.get();
   int width = 0;
   int height = 0;
@@ -134,7 +173,7 @@ void VideoWindow::Draw() {
   }
   const SDL_Rect where{layout_.x, layout_.y, layout_.width, layout_.height};
   SDL_Texture* shown = picture_.get();
-  if (hasPicture_ && targets_) {
+  if (last_ && targets_) {
     if (!enlarged_) {
       enlarged_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                         kPictureWidth * layout_.factorX,
@@ -149,21 +188,62 @@ void VideoWindow::Draw() {
   }
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
-  if (hasPicture_) SDL_RenderCopy(r, shown, nullptr, &where);
+  if (last_) SDL_RenderCopy(r, shown, nullptr, &where);
   SDL_RenderPresent(r);
+}
+
+void VideoWindow::DrawOnCpu() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+  const bool newSize = surface->w != outputWidth_ || surface->h != outputHeight_;
+  if (newSize) {
+    outputWidth_ = surface->w;
+    outputHeight_ = surface->h;
+    layout_ = LayoutSharp(outputWidth_, outputHeight_, 1 << 15);
+    scaler_.Configure(layout_);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (newSize || !last_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (last_) {
+    uint32_t colours[256];
+    DacToArgb(last_->dac.data(), colours);
+    for (uint32_t& c : colours) {
+      c = SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                     static_cast<Uint8>(c));
+    }
+    const ptrdiff_t pitch = surface->pitch / 4;
+    auto* origin = static_cast<uint32_t*>(surface->pixels) + layout_.y * pitch + layout_.x;
+    scaler_.Draw(last_->picture.data(), colours, origin, pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_.get());
 }
 
 void VideoWindow::Show(const DisplayFrame& frame) {
   if (Lost()) return;
-  Upload(frame);
+  if (!last_) last_ = std::make_unique<DisplayFrame>();
+  last_->frame = frame.frame;
+  last_->picture = frame.picture;
+  last_->dac = frame.dac;
+  if (renderer_) Upload();
   Draw();
 }
 
 void VideoWindow::Redraw() { Draw(); }
 
 void VideoWindow::Reset() {
+  if (!renderer_) return;
   std::string ignored;
   MakePictureTexture(ignored);
+}
+
+std::string VideoWindow::Describe() const {
+  std::string how = "cpu";
+  SDL_RendererInfo info{};
+  if (renderer_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 && info.name != nullptr) {
+    how = info.name;
+  }
+  return how + " " + std::to_string(outputWidth_) + "x" + std::to_string(outputHeight_);
 }
 
 void VideoWindow::ToggleFullScreen() {

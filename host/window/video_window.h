@@ -7,6 +7,7 @@
 
 #include "host/window/frame_mailbox.h"
 #include "host/window/sharp_layout.h"
+#include "host/window/sharp_scaler.h"
 #include "host/window/x11_window_guard.h"
 
 namespace host {
@@ -29,7 +30,10 @@ class SdlVideo {
 };
 
 // The window the show is seen in: the picture through the DAC, in the 4:3 shape of a VGA
-// monitor, scaled sharply and letterboxed in black; resizable, with a full-screen toggle.
+// monitor, scaled sharply and letterboxed in black; resizable, with a full-screen toggle. The
+// graphics card scales where there is one; where the only renderer is a software one (a
+// virtual X server, a remote desktop) the CPU scaler draws into the window's own pixels, which
+// costs a fraction of what a software renderer's general scaling does.
 class VideoWindow {
  public:
   // Nothing, with the reason in error, when the window cannot be made.
@@ -43,6 +47,8 @@ class VideoWindow {
   void Reset();
   void ToggleFullScreen();
   Uint32 Id() const { return SDL_GetWindowID(window_.get()); }
+  // How it draws and the size drawn, for measurements: "opengl 1152x864".
+  std::string Describe() const;
 
   // The window was destroyed by another program (the event tells, or it is known already);
   // nothing is drawn in it any more.
@@ -62,21 +68,25 @@ class VideoWindow {
   using Texture = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
   VideoWindow() = default;
+  bool UseRenderer(std::string& error);
   bool MakePictureTexture(std::string& error);
-  void Upload(const DisplayFrame& frame);
+  void Upload();
   void Draw();
+  void DrawWithRenderer();
+  void DrawOnCpu();
 
   std::unique_ptr<X11WindowGuard> guard_;  // outlives the window it guards
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
-  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;  // none when the CPU draws
   Texture picture_;   // 320 x 400, sampled nearest
   Texture enlarged_;  // the picture times whole factors, smoothed down to the window
+  SharpScaler scaler_;
+  std::unique_ptr<DisplayFrame> last_;
   SharpLayout layout_{};
   int outputWidth_ = 0;
   int outputHeight_ = 0;
   int maxTexture_ = 4096;
   bool targets_ = false;
-  bool hasPicture_ = false;
   bool fullScreen_ = false;
 };
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "host/window/sharp_layout.h"
+
+namespace host {
+
+// The sharp scaler on the CPU, for displays without graphics acceleration: the same picture a
+// GPU gives by sampling the picture enlarged by whole factors (nearest) and smoothing it down
+// to the window (linear, at pixel centres), computed from per-column and per-row tables. Each
+// screen pixel is one picture pixel's colour, or a blend of two neighbours along an edge.
+class SharpScaler {
+ public:
+  // For a picture drawn at layout.width x layout.height with the layout's whole factors.
+  void Configure(const SharpLayout& layout);
+
+  // Draws the 320 x 400 palette indices through `colours` into `out`, the first pixel of the
+  // picture's rectangle, rows `pitch` pixels apart.
+  void Draw(const uint8_t* picture, const uint32_t colours[256], uint32_t* out, ptrdiff_t pitch);
+
+  int Width() const { return static_cast<int>(width_); }
+  int Height() const { return static_cast<int>(rows_.size()); }
+
+ private:
+  // The two picture pixels an output pixel is made of, and the second one's weight of 256.
+  struct Tap {
+    uint16_t first;
+    uint16_t second;
+    uint32_t weight;
+  };
+  // A stretch of one row's output: `count` pixels of picture pixel `first` alone, or (count 0)
+  // one pixel blending `first` and `second`.
+  struct Span {
+    uint16_t first;
+    uint16_t second;
+    uint16_t count;
+    uint16_t weight;
+  };
+  static std::vector<Tap> Taps(int outputs, int pictureSize, int factor);
+  // The picture row `row` scaled across, from a cache of two; `keep` is the other row in use.
+  const uint32_t* ScaledRow(int row, int keep);
+  const uint8_t* PictureRow(int row) const { return picture_ + static_cast<ptrdiff_t>(row) * 320; }
+
+  std::vector<Tap> rows_;
+  std::vector<Span> spans_;  // across a row
+  size_t width_ = 0;
+  const uint8_t* picture_ = nullptr;
+  const uint32_t* colours_ = nullptr;
+  std::vector<uint32_t> cache_[2];
+  int cachedRow_[2] = {-1, -1};
+};
+
+}  // namespace host
