@@ -86,14 +86,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   host::TerminalState terminal;
-  host::SignalWatcher signals;
+  host::SignalWatcher::BlockEndingSignals();
   host::SdlVideo video;
   if (!video.Ok()) {
     std::fprintf(stderr, "korvid-bench-window: %s\n", video.Error().c_str());
     return 1;
   }
   host::ShowLink link;
-  signals.Watch([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
+  host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
 
   host::PacingLog log;
   log.retraces.reserve(frames + kWarmUp + 16);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace host {
 
@@ -32,11 +33,16 @@ void TerminalState::Restore() const {
   if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &settings_);
 }
 
-SignalWatcher::SignalWatcher() {
+void SignalWatcher::BlockEndingSignals() {
   const sigset_t set = EndingSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+SignalWatcher::SignalWatcher(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
+  const sigset_t set = EndingSignals();
   signalFd_ = signalfd(-1, &set, SFD_CLOEXEC);
   stopFd_ = eventfd(0, EFD_CLOEXEC);
+  if (signalFd_ >= 0 && stopFd_ >= 0) thread_ = std::thread([this] { Run(); });
 }
 
 SignalWatcher::~SignalWatcher() {
@@ -47,13 +53,6 @@ SignalWatcher::~SignalWatcher() {
   }
   if (signalFd_ >= 0) close(signalFd_);
   if (stopFd_ >= 0) close(stopFd_);
-  // The signals stay blocked: one arriving during the last steps of the exit must not change
-  // the exit code.
-}
-
-void SignalWatcher::Watch(std::function<void()> onSignal) {
-  onSignal_ = std::move(onSignal);
-  if (signalFd_ >= 0 && stopFd_ >= 0) thread_ = std::thread([this] { Run(); });
 }
 
 void SignalWatcher::Run() {

@@ -23,17 +23,19 @@ class TerminalState {
 };
 
 // Ctrl+C in the terminal (SIGINT), SIGTERM and SIGHUP, taken on a thread of their own instead of
-// by a handler, so that what they start may do anything. Must be made before any other thread,
-// which then inherits the blocked signals.
+// by a handler, so that what they start may do anything.
 class SignalWatcher {
  public:
-  SignalWatcher();
+  // Before any other thread starts, so that all of them inherit the blocked signals and leave
+  // them to the watcher. They stay blocked to the end: one arriving during the last steps of
+  // the exit must not change the exit code.
+  static void BlockEndingSignals();
+
+  // Calls onSignal on the watching thread for each signal that arrives, until destroyed.
+  explicit SignalWatcher(std::function<void()> onSignal);
   ~SignalWatcher();
   SignalWatcher(const SignalWatcher&) = delete;
   SignalWatcher& operator=(const SignalWatcher&) = delete;
-
-  // Calls onSignal on the watching thread for each signal that arrives, from now on.
-  void Watch(std::function<void()> onSignal);
 
  private:
   void Run();

@@ -13,7 +13,7 @@
 
 int main() {
   host::TerminalState terminal;
-  host::SignalWatcher signals;  // before any other thread, so that all of them leave the signals to it
+  host::SignalWatcher::BlockEndingSignals();  // before any other thread starts
 
   // Nobody should answer the questions of a show that cannot be seen.
   host::SdlVideo video;
@@ -25,7 +25,7 @@ int main() {
   host::SdlAudio audio;  // outlives the machine, whose music kit plays on it
 
   host::ShowLink link;
-  signals.Watch([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
+  host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
 
   host::WindowHost windowHost(link);
   pc::Machine machine(windowHost, std::cin, std::cout);

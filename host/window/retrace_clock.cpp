@@ -1,5 +1,6 @@
 #include "host/window/retrace_clock.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <cerrno>
@@ -50,6 +51,10 @@ uint64_t RetraceClock::NextTick(int64_t now) const {
 }
 
 RetraceClock::Wait RetraceClock::WaitForRetrace() {
+  if (!started_) {
+    // The kernel may otherwise let this thread's sleeps run 50 us long, to batch wake-ups.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+  }
   const int64_t now = MonotonicNow();
   if (!started_) Start(now);
   const uint64_t tick = NextTick(now);
