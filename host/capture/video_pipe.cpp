@@ -43,6 +43,9 @@ bool MakePipe(Pipe& pipe, std::string& error) {
   }
   pipe.read = UniqueFd(fds[0]);
   pipe.write = UniqueFd(fds[1]);
+  // A frame is megabytes: a wider pipe moves it in fewer turns between the two programs. Where
+  // the system allows less, the pipe keeps its size.
+  ::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
   return true;
 }
 
