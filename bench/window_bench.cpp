@@ -164,8 +164,12 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> out(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height));
   const int rounds = 200;
   const int64_t start = host::MonotonicNow();
-  for (int i = 0; i < rounds; ++i) scaler.Draw(frame.picture.data(), colours, out.data(), layout.width);
-  std::printf("CPU sharp scaler, 320x400 to %dx%d: %.3f ms a frame\n", layout.width, layout.height,
+  for (int i = 0; i < rounds; ++i) {
+    scaler.Invalidate();  // the whole picture each time, as after a palette change
+    scaler.Draw(frame.picture.data(), colours, out.data(), layout.width);
+  }
+  std::printf("CPU sharp scaler, whole 320x400 picture to %dx%d: %.3f ms\n", layout.width,
+              layout.height,
               static_cast<double>(host::MonotonicNow() - start) / 1e6 / rounds);
   return 0;
 }

@@ -127,4 +127,56 @@ TEST(SharpScaler, OtherSizesBlendOnlyAlongPixelEdges) {
   }
 }
 
+TEST(SharpScaler, RedrawsOnlyTheRowsThatChanged) {
+  const auto colours = Colours();
+  const host::SharpLayout layout = host::LayoutSharp(1152, 864);
+  const size_t size = static_cast<size_t>(layout.width * layout.height);
+  host::SharpScaler scaler;
+  scaler.Configure(layout);
+  std::vector<uint32_t> kept(size);
+  auto picture = RandomPicture(true);
+  scaler.Draw(picture.data(), colours.data(), kept.data(), layout.width);
+  ASSERT_EQ(scaler.Changed().size(), 1u);
+  EXPECT_EQ(scaler.Changed()[0].begin, 0);
+  EXPECT_EQ(scaler.Changed()[0].end, layout.height);
+
+  // The same again: nothing to do.
+  scaler.Draw(picture.data(), colours.data(), kept.data(), layout.width);
+  EXPECT_TRUE(scaler.Changed().empty());
+
+  // Two picture rows change: only the output rows made from them are written, and the result is
+  // what a whole drawing gives.
+  picture[100 * kWidth + 7] ^= 0x55;
+  picture[399 * kWidth + 300] ^= 0x55;
+  scaler.Draw(picture.data(), colours.data(), kept.data(), layout.width);
+  int rows = 0;
+  for (const auto& r : scaler.Changed()) {
+    EXPECT_LT(r.begin, r.end);
+    rows += r.end - r.begin;
+    const int firstPictureRow = r.begin * kHeight / layout.height;
+    EXPECT_TRUE((firstPictureRow >= 98 && firstPictureRow <= 100) || firstPictureRow >= 397)
+        << firstPictureRow;
+  }
+  EXPECT_GT(rows, 0);
+  EXPECT_LE(rows, 8);
+  host::SharpScaler fresh;
+  fresh.Configure(layout);
+  std::vector<uint32_t> whole(size);
+  fresh.Draw(picture.data(), colours.data(), whole.data(), layout.width);
+  EXPECT_EQ(kept, whole);
+
+  // A new palette changes every row.
+  auto darker = colours;
+  darker[picture[0]] ^= 0x00010101u;
+  scaler.Draw(picture.data(), darker.data(), kept.data(), layout.width);
+  ASSERT_EQ(scaler.Changed().size(), 1u);
+  EXPECT_EQ(scaler.Changed()[0].end - scaler.Changed()[0].begin, layout.height);
+
+  // And so does a target whose content is no longer the scaler's.
+  scaler.Invalidate();
+  std::fill(kept.begin(), kept.end(), 0u);
+  scaler.Draw(picture.data(), colours.data(), kept.data(), layout.width);
+  EXPECT_EQ(kept, whole);
+}
+
 }  // namespace

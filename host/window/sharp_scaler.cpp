@@ -70,6 +70,7 @@ void SharpScaler::Configure(const SharpLayout& layout) {
   }
   for (auto& row : cache_) row.assign(width_, 0);
   cachedRow_[0] = cachedRow_[1] = -1;
+  drawn_ = false;
 }
 
 const uint32_t* SharpScaler::ScaledRow(int row, int keep) {
@@ -102,15 +103,39 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
   picture_ = picture;
   colours_ = colours;
   cachedRow_[0] = cachedRow_[1] = -1;  // a new picture
+  // A new palette changes every row; otherwise only the picture rows that changed count.
+  const bool all = !drawn_ || !std::equal(colours, colours + 256, lastColours_.begin());
+  rowChanged_.assign(kPictureHeight, all);
+  if (!all) {
+    for (int row = 0; row < kPictureHeight; ++row) {
+      rowChanged_[static_cast<size_t>(row)] =
+          std::memcmp(PictureRow(row), &lastPicture_[static_cast<size_t>(row) * kPictureWidth],
+                      kPictureWidth) != 0;
+    }
+  }
+  lastPicture_.assign(picture, picture + kPictureWidth * kPictureHeight);
+  lastColours_.assign(colours, colours + 256);
+  drawn_ = true;
+
+  changed_.clear();
+  int y = 0;
   for (const Tap& tap : rows_) {
-    const uint32_t* first = ScaledRow(tap.first, tap.second);
-    if (tap.weight == 0 ||
-        std::memcmp(PictureRow(tap.first), PictureRow(tap.second), kPictureWidth) == 0) {
-      std::memcpy(out, first, width_ * sizeof(uint32_t));
-    } else {
-      BlendRows(first, ScaledRow(tap.second, tap.first), tap.weight, out, width_);
+    if (rowChanged_[tap.first] || rowChanged_[tap.second]) {
+      const uint32_t* first = ScaledRow(tap.first, tap.second);
+      if (tap.weight == 0 ||
+          std::memcmp(PictureRow(tap.first), PictureRow(tap.second), kPictureWidth) == 0) {
+        std::memcpy(out, first, width_ * sizeof(uint32_t));
+      } else {
+        BlendRows(first, ScaledRow(tap.second, tap.first), tap.weight, out, width_);
+      }
+      if (!changed_.empty() && changed_.back().end == y) {
+        ++changed_.back().end;
+      } else {
+        changed_.push_back({y, y + 1});
+      }
     }
     out += pitch;
+    ++y;
   }
 }
 

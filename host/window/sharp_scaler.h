@@ -18,8 +18,19 @@ class SharpScaler {
   void Configure(const SharpLayout& layout);
 
   // Draws the 320 x 400 palette indices through `colours` into `out`, the first pixel of the
-  // picture's rectangle, rows `pitch` pixels apart.
+  // picture's rectangle, rows `pitch` pixels apart. Only the output rows that differ from what
+  // the last Draw left there are written (all of them after Configure or Invalidate), since the
+  // CPU's time goes into them; Changed() then lists them.
   void Draw(const uint8_t* picture, const uint32_t colours[256], uint32_t* out, ptrdiff_t pitch);
+  // What `out` holds is no longer the last Draw's.
+  void Invalidate() { drawn_ = false; }
+
+  // Output rows [begin, end) written by the last Draw, in order.
+  struct Rows {
+    int begin;
+    int end;
+  };
+  const std::vector<Rows>& Changed() const { return changed_; }
 
   int Width() const { return static_cast<int>(width_); }
   int Height() const { return static_cast<int>(rows_.size()); }
@@ -51,6 +62,13 @@ class SharpScaler {
   const uint32_t* colours_ = nullptr;
   std::vector<uint32_t> cache_[2];
   int cachedRow_[2] = {-1, -1};
+
+  // The last Draw's input, to find what changed.
+  bool drawn_ = false;
+  std::vector<uint8_t> lastPicture_;
+  std::vector<uint32_t> lastColours_;
+  std::vector<bool> rowChanged_;  // per picture row, in this Draw
+  std::vector<Rows> changed_;
 };
 
 }  // namespace host

@@ -195,15 +195,18 @@ void VideoWindow::DrawWithRenderer() {
 void VideoWindow::DrawOnCpu() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
-  const bool newSize = surface->w != outputWidth_ || surface->h != outputHeight_;
-  if (newSize) {
+  // A surface SDL made anew (the window changed size) holds nothing of ours.
+  const bool newSurface = surface != surface_ || surface->w != outputWidth_ ||
+                          surface->h != outputHeight_;
+  if (newSurface) {
+    surface_ = surface;
     outputWidth_ = surface->w;
     outputHeight_ = surface->h;
     layout_ = LayoutSharp(outputWidth_, outputHeight_, 1 << 15);
     scaler_.Configure(layout_);
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (newSize || !last_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (newSurface || !last_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   if (last_) {
     uint32_t colours[256];
     DacToArgb(last_->dac.data(), colours);
@@ -216,7 +219,21 @@ void VideoWindow::DrawOnCpu() {
     scaler_.Draw(last_->picture.data(), colours, origin, pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_.get());
+  if (newSurface || !last_ || exposed_) {
+    SDL_UpdateWindowSurface(window_.get());
+  } else {
+    // Only the rows that changed go to the display.
+    changedRects_.clear();
+    for (const auto& rows : scaler_.Changed()) {
+      changedRects_.push_back(
+          {layout_.x, layout_.y + rows.begin, layout_.width, rows.end - rows.begin});
+    }
+    if (!changedRects_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_.get(), changedRects_.data(),
+                                   static_cast<int>(changedRects_.size()));
+    }
+  }
+  exposed_ = false;
 }
 
 void VideoWindow::Show(const DisplayFrame& frame) {
@@ -229,7 +246,10 @@ void VideoWindow::Show(const DisplayFrame& frame) {
   Draw();
 }
 
-void VideoWindow::Redraw() { Draw(); }
+void VideoWindow::Redraw() {
+  exposed_ = true;
+  Draw();
+}
 
 void VideoWindow::Reset() {
   if (!renderer_) return;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/window/frame_mailbox.h"
 #include "host/window/sharp_layout.h"
@@ -81,6 +82,9 @@ class VideoWindow {
   Texture picture_;   // 320 x 400, sampled nearest
   Texture enlarged_;  // the picture times whole factors, smoothed down to the window
   SharpScaler scaler_;
+  SDL_Surface* surface_ = nullptr;  // the window surface the scaler last drew into
+  std::vector<SDL_Rect> changedRects_;
+  bool exposed_ = false;  // the whole window goes to the display again
   std::unique_ptr<DisplayFrame> last_;
   SharpLayout layout_{};
   int outputWidth_ = 0;
