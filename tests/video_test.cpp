@@ -260,7 +260,9 @@ double PeakSignalToNoise(const std::vector<uint8_t>& expected, const std::string
 TEST(Mp4Video, KeepsTheExactRateTheColoursAndTheSoundInStep) {
   SKIP_WITHOUT_FFMPEG();
   auto args = ShortRun();
-  args.insert(args.end(), {"--video", "run.mp4", "--video-scale", "1x1"});
+  // A file name that ffmpeg alone would take for its standard output.
+  const std::string name = "pipe:1.mp4";
+  args.insert(args.end(), {"--video", name, "--video-scale", "1x1"});
   // Frames every short run reaches: the first title line and the pause last 430.
   const std::vector<uint64_t> pictures = {100, 200, 300, 400};
   for (const uint64_t frame : pictures) {
@@ -269,7 +271,7 @@ TEST(Mp4Video, KeepsTheExactRateTheColoursAndTheSoundInStep) {
   }
   const auto result = RunCapture(args, kWithSound);
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  const auto video = result.dir / "run.mp4";
+  const auto video = result.dir / name;
   EXPECT_EQ(Probe(video, "v", "stream=codec_name,profile,pix_fmt"),
             "h264\nHigh 4:4:4 Predictive\nyuv444p\n");
   // Visually lossless, in the colours the file says it holds: a matrix, range or plane taken
@@ -296,13 +298,17 @@ struct PlainRun {
   std::filesystem::path dir;
 };
 
-PlainRun RunWithPath(const std::string& path, const std::vector<std::string>& args) {
+// A run that hangs is ended after two minutes, with exit code 124.
+PlainRun RunWithPath(const std::string& path, const std::vector<std::string>& args,
+                     const std::string& input = "0\n") {
   PlainRun result;
   result.dir = test::MakeRunFolder();
-  std::string command = "cd " + Quote(result.dir.string()) + " && echo 0 | PATH=" + Quote(path) +
-                        " " + Quote(std::string(KORVID_BIN_DIR) + "/korvid-capture");
+  std::ofstream(result.dir / "stdin.txt") << input;
+  std::string command = "cd " + Quote(result.dir.string()) + " && PATH=" + Quote(path) +
+                        " " + Quote(host::FindOnPath("timeout").value_or("timeout")) + " 120 " +
+                        Quote(std::string(KORVID_BIN_DIR) + "/korvid-capture");
   for (const auto& arg : args) command += " " + Quote(arg);
-  command += " > stdout.txt 2> stderr.txt";
+  command += " < stdin.txt > stdout.txt 2> stderr.txt";
   const int status = std::system(command.c_str());
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream out(result.dir / "stdout.txt");
@@ -385,6 +391,19 @@ TEST(VideoEncoder, AnEncoderThatStopsIsReportedAndTheRunStillEnds) {
     std::filesystem::remove_all(programs);
     std::filesystem::remove_all(result.dir);
   }
+}
+
+// ffmpeg failing while it takes the sound as well must not leave the two programs waiting on
+// each other: it waits for sound the show makes only once its frame is taken.
+TEST(VideoEncoder, AnEncoderFailingWithTheSoundToReadDoesNotHoldUpTheRun) {
+  SKIP_WITHOUT_FFMPEG();
+  auto args = ShortRun();
+  args.insert(args.end(), {"--video", "/dev/full", "--video-scale", "1x1"});
+  const auto result = RunWithPath("/usr/bin:/bin", args, kWithSound);
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("/dev/full: ffmpeg ended with exit code"), std::string::npos)
+      << result.err;
+  std::filesystem::remove_all(result.dir);
 }
 
 }  // namespace

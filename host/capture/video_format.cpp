@@ -100,7 +100,9 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
                              "-slicecrc", "1"});
     if (soundRate) args.insert(args.end(), {"-c:a", "pcm_u8"});
   }
-  args.insert(args.end(), {"-f", format.muxer, "-y", path});
+  // Named as a file, so that ffmpeg reads neither an option ("-x.mp4") nor a protocol
+  // ("pipe:1.mp4") into it.
+  args.insert(args.end(), {"-f", format.muxer, "-y", "file:" + path});
   return args;
 }
 

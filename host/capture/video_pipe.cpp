@@ -77,13 +77,15 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::string& path, const std::vector<std::string>& args,
-                         const std::vector<int>& fds, std::string& error) {
+                         const std::vector<int>& fds, int errorFd, std::string& error) {
   const int first = 3;
   const int end = first + static_cast<int>(fds.size());
   // Copies above the child's numbers first, so that no dup2 overwrites a descriptor still to
   // be moved and none is a no-op that would leave close-on-exec set.
   std::vector<UniqueFd> moved;
-  for (const int fd : fds) {
+  std::vector<int> all = fds;
+  if (errorFd >= 0) all.push_back(errorFd);
+  for (const int fd : all) {
     moved.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, end));
     if (moved.back().Get() < 0) {
       error = std::string("cannot pass a pipe to ") + path + ": " + std::strerror(errno);
@@ -94,9 +96,10 @@ bool ChildProcess::Start(const std::string& path, const std::vector<std::string>
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  for (size_t i = 0; i < moved.size(); ++i) {
+  for (size_t i = 0; i < fds.size(); ++i) {
     posix_spawn_file_actions_adddup2(&actions, moved[i].Get(), first + static_cast<int>(i));
   }
+  if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, moved.back().Get(), 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, end);
 
   std::vector<char*> argv;
@@ -131,6 +134,32 @@ bool ChildProcess::Wait(std::string& error) {
   return false;
 }
 
+ErrorRelay::ErrorRelay(UniqueFd fd, std::function<void()> first)
+    : fd_(std::move(fd)), first_(std::move(first)) {
+  thread_ = std::thread([this] {
+    char buffer[4096];
+    bool told = false;
+    for (;;) {
+      const ssize_t n = ::read(fd_.Get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      if (!told && first_) first_();
+      told = true;
+      ssize_t done = 0;
+      while (done < n) {
+        const ssize_t w = ::write(STDERR_FILENO, buffer + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += w;
+      }
+    }
+  });
+}
+
+ErrorRelay::~ErrorRelay() {
+  if (thread_.joinable()) thread_.join();
+}
+
 PipeWriter::PipeWriter(UniqueFd fd, size_t capacity, Prepare prepare)
     : fd_(std::move(fd)), capacity_(capacity), prepare_(std::move(prepare)) {
   thread_ = std::thread([this] { Run(); });
@@ -151,8 +180,10 @@ std::vector<uint8_t> PipeWriter::Spare() {
 
 void PipeWriter::Push(std::vector<uint8_t> chunk) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return failed_ || capacity_ == 0 || queue_.size() < capacity_; });
-  if (failed_) return;
+  changed_.wait(lock, [this] {
+    return failed_ || abandoned_ || capacity_ == 0 || queue_.size() < capacity_;
+  });
+  if (failed_ || abandoned_) return;
   queue_.push_back(std::move(chunk));
   changed_.notify_all();
 }
@@ -160,6 +191,15 @@ void PipeWriter::Push(std::vector<uint8_t> chunk) {
 uint64_t PipeWriter::Written() const {
   std::lock_guard lock(mutex_);
   return written_;
+}
+
+void PipeWriter::Abandon() {
+  {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    queue_.clear();
+  }
+  changed_.notify_all();
 }
 
 bool PipeWriter::Close(std::string& error) {
@@ -171,8 +211,13 @@ bool PipeWriter::Close(std::string& error) {
     changed_.notify_all();
     thread_.join();
   }
-  if (failed_) error = failure_;
-  return !failed_;
+  std::lock_guard lock(mutex_);
+  if (failed_) {
+    error = failure_;
+  } else if (abandoned_) {
+    error = "the encoder reported an error";
+  }
+  return !failed_ && !abandoned_;
 }
 
 void PipeWriter::Run() {
@@ -186,8 +231,8 @@ void PipeWriter::Run() {
     std::vector<uint8_t> chunk;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-      if (queue_.empty()) break;
+      changed_.wait(lock, [this] { return closing_ || abandoned_ || !queue_.empty(); });
+      if (abandoned_ || queue_.empty()) break;
       chunk = std::move(queue_.front());
       queue_.pop_front();
     }

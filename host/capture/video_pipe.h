@@ -46,8 +46,8 @@ bool MakePipe(Pipe& pipe, std::string& error);
 std::optional<std::string> FindOnPath(const std::string& name);
 
 // A program started with chosen descriptors: the child's descriptor 3, 4, ... are the given
-// ones, its standard input and output are /dev/null, its standard error is ours. Waited for by
-// Wait, or by the destructor.
+// ones, its standard input and output are /dev/null, its standard error is errorFd (ours when
+// it is -1). Waited for by Wait, or by the destructor.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -56,13 +56,28 @@ class ChildProcess {
   ~ChildProcess();
 
   bool Start(const std::string& path, const std::vector<std::string>& args,
-             const std::vector<int>& fds, std::string& error);
+             const std::vector<int>& fds, int errorFd, std::string& error);
   bool Running() const { return pid_ > 0; }
   // The child's exit code, or a description of how it ended, once it has ended.
   bool Wait(std::string& error);
 
  private:
   pid_t pid_ = -1;
+};
+
+// Passes what a program writes on a pipe to our standard error, on a thread of its own, and
+// calls `first` (on that thread) before the first of it. Ends when the writer closes the pipe.
+class ErrorRelay {
+ public:
+  ErrorRelay(UniqueFd fd, std::function<void()> first);
+  ErrorRelay(const ErrorRelay&) = delete;
+  ErrorRelay& operator=(const ErrorRelay&) = delete;
+  ~ErrorRelay();
+
+ private:
+  UniqueFd fd_;
+  std::function<void()> first_;
+  std::thread thread_;
 };
 
 // Writes chunks of bytes into a pipe on a thread of its own, so that the program producing them
@@ -84,6 +99,9 @@ class PipeWriter {
   // Blocks while the queue is full.
   void Push(std::vector<uint8_t> chunk);
   uint64_t Written() const;
+  // From any thread: the reader will read no more. What waits is dropped, what comes is
+  // dropped, and the pipe closes as soon as no write is under way.
+  void Abandon();
   // Writes what still waits, closes the pipe and ends the thread. False with the reason when
   // the reader stopped reading before everything was written.
   bool Close(std::string& error);
@@ -100,6 +118,7 @@ class PipeWriter {
   std::vector<std::vector<uint8_t>> spares_;
   bool closing_ = false;
   bool failed_ = false;
+  bool abandoned_ = false;
   std::string failure_;
   uint64_t written_ = 0;
   std::thread thread_;

@@ -28,6 +28,7 @@ VideoProgress::VideoProgress(std::string path)
     : path_(std::move(path)), start_(std::chrono::steady_clock::now()), shown_(start_) {}
 
 void VideoProgress::Update(uint64_t frames) {
+  if (interrupted_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - shown_ < std::chrono::milliseconds(250)) return;
   shown_ = now;
@@ -40,6 +41,10 @@ void VideoProgress::Update(uint64_t frames) {
                  path_.c_str(), static_cast<unsigned long long>(frames), Speed(frames));
   }
   std::fflush(stderr);
+}
+
+void VideoProgress::Interrupt() {
+  if (!interrupted_.exchange(true)) std::fputc('\n', stderr);
 }
 
 void VideoProgress::Done(uint64_t frames, bool ok) {
@@ -70,16 +75,19 @@ bool VideoSink::Start() {
   soundRate_ = sound_->Rate();
   Pipe pictures;
   Pipe sound;
-  if (!MakePipe(pictures, failure_) || (soundRate_ > 0 && !MakePipe(sound, failure_))) {
+  Pipe errors;
+  if (!MakePipe(pictures, failure_) || (soundRate_ > 0 && !MakePipe(sound, failure_)) ||
+      !MakePipe(errors, failure_)) {
     return false;
   }
   const auto args = EncoderArguments(
       format_, scale_, soundRate_ > 0 ? std::optional<int>(soundRate_) : std::nullopt, path_);
   std::vector<int> fds = {pictures.read.Get()};
   if (soundRate_ > 0) fds.push_back(sound.read.Get());
-  if (!encoderProcess_.Start(encoder_, args, fds, failure_)) return false;
+  if (!encoderProcess_.Start(encoder_, args, fds, errors.write.Get(), failure_)) return false;
   pictures.read.Reset();
   sound.read.Reset();
+  errors.write.Reset();
 
   // Each pipe has its own writer, and the sound's never makes the show wait: an encoder that
   // reads its inputs in turn then always finds the one it wants.
@@ -95,7 +103,21 @@ bool VideoSink::Start() {
                        frame->data());
         return *frame;
       });
+  errors_ = std::make_unique<ErrorRelay>(std::move(errors.read), [this] { EncoderFails(); });
   return true;
+}
+
+void VideoSink::EncoderFails() {
+  if (progress_) progress_->Interrupt();
+  if (soundPipe_) soundPipe_->Abandon();
+  pictures_->Abandon();
+}
+
+VideoSink::~VideoSink() {
+  if (!finished_) {
+    std::string ignored;
+    Finish(ignored);
+  }
 }
 
 void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& state) {
@@ -128,12 +150,14 @@ void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& stat
 }
 
 bool VideoSink::Finish(std::string& error) {
+  finished_ = true;
   std::string writeError;
   bool written = !pictures_ || pictures_->Close(writeError);
   if (soundPipe_ && !soundPipe_->Close(writeError)) written = false;
   const uint64_t delivered = pictures_ ? pictures_->Written() : 0;
   std::string exitError;
   const bool encoded = encoderProcess_.Wait(exitError);
+  errors_.reset();  // all ffmpeg said is out
   bool ok = failure_.empty() && written && encoded && frames_ > 0;
   if (progress_ && frames_ > 0) progress_->Done(delivered, ok);
 

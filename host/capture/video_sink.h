@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@ class VideoProgress {
  public:
   explicit VideoProgress(std::string path);
   void Update(uint64_t frames);
+  // The encoder has something to say: the line ends, so that its words stand on their own.
+  void Interrupt();
   void Done(uint64_t frames, bool ok);
 
  private:
@@ -29,6 +32,7 @@ class VideoProgress {
   std::string path_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point shown_;
+  std::atomic<bool> interrupted_{false};
 };
 
 // Every frame of the run, exactly once, to ffmpeg: the picture through one pipe, the sound of
@@ -37,11 +41,17 @@ class VideoSink : public FrameSink {
  public:
   VideoSink(std::string encoder, std::string path, VideoFormat format, VideoScale scale,
             CaptureSound& sound, bool progress);
+  ~VideoSink() override;
+  VideoSink(const VideoSink&) = delete;
+  VideoSink& operator=(const VideoSink&) = delete;
   void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) override;
   bool Finish(std::string& error) override;
 
  private:
   bool Start();
+  // On the relay's thread: ffmpeg reports an error, so it is ending and reads no more. Left
+  // fed, it could wait for sound that the show cannot make while the show waits on it.
+  void EncoderFails();
 
   std::string encoder_;
   std::string path_;
@@ -51,13 +61,14 @@ class VideoSink : public FrameSink {
   int soundRate_ = 0;
   uint64_t samples_ = 0;
   bool started_ = false;
+  bool finished_ = false;
   std::string failure_;
   uint64_t frames_ = 0;
   std::optional<VideoProgress> progress_;
-  // Destroyed before the encoder, so that it sees its inputs end and finishes the file.
   ChildProcess encoderProcess_;
   std::unique_ptr<PipeWriter> pictures_;
   std::unique_ptr<PipeWriter> soundPipe_;
+  std::unique_ptr<ErrorRelay> errors_;
 };
 
 // The encoder on PATH, or nothing.
