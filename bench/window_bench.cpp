@@ -29,6 +29,7 @@ namespace {
 
 constexpr double kFrameMs = 1796.0 / 125875.0 * 1000.0;
 constexpr uint64_t kWarmUp = 70;  // the first second: the window and the renderer settle
+constexpr uint64_t kStretch = 500;  // CPU use is also given for each stretch of this many frames
 
 double CpuSeconds() {
   rusage usage{};
@@ -43,6 +44,7 @@ class MeasuredHost : public pc::Host {
   MeasuredHost(pc::Host& inner, uint64_t frames) : inner_(inner), frames_(frames) {}
 
   void Retrace(pc::Machine& machine) override {
+    if (machine.Frame() % kStretch == 0) stretches_.push_back(CpuSeconds());
     if (machine.Frame() == kWarmUp) {
       cpuStart_ = CpuSeconds();
       wallStart_ = host::MonotonicNow();
@@ -59,6 +61,8 @@ class MeasuredHost : public pc::Host {
   pc::TimeOfDay Now(const pc::Machine& machine) override { return inner_.Now(machine); }
 
   double CpuShare() const { return wall_ > 0 ? cpu_ / wall_ : 0; }
+  // CPU seconds at every kStretch-th frame.
+  const std::vector<double>& Stretches() const { return stretches_; }
   double Wall() const { return wall_; }
 
  private:
@@ -68,6 +72,7 @@ class MeasuredHost : public pc::Host {
   int64_t wallStart_ = 0;
   double cpu_ = 0;
   double wall_ = 0;
+  std::vector<double> stretches_;
 };
 
 double Percentile(std::vector<double> values, double p) {
@@ -150,6 +155,13 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(late));
   std::printf("CPU: %.2f%% of one core over %.1f s\n", measured.CpuShare() * 100.0,
               measured.Wall());
+  const auto& stretches = measured.Stretches();
+  std::printf("CPU by stretch of %llu frames:", static_cast<unsigned long long>(kStretch));
+  for (size_t i = 1; i < stretches.size(); ++i) {
+    std::printf(" %llu: %.1f%%", static_cast<unsigned long long>(i * kStretch),
+                (stretches[i] - stretches[i - 1]) / (kStretch * kFrameMs / 1000.0) * 100.0);
+  }
+  std::printf("\n");
 
   // The CPU scaler alone, at the size of that window, over a picture of varied colours.
   host::DisplayFrame frame;

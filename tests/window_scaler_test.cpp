@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "host/window/sharp_layout.h"
@@ -137,28 +138,33 @@ TEST(SharpScaler, RedrawsOnlyTheRowsThatChanged) {
   auto picture = RandomPicture(true);
   scaler.Draw(picture.data(), colours.data(), kept.data(), layout.width);
   ASSERT_EQ(scaler.Changed().size(), 1u);
-  EXPECT_EQ(scaler.Changed()[0].begin, 0);
-  EXPECT_EQ(scaler.Changed()[0].end, layout.height);
+  EXPECT_EQ(scaler.Changed()[0].x, 0);
+  EXPECT_EQ(scaler.Changed()[0].y, 0);
+  EXPECT_EQ(scaler.Changed()[0].width, layout.width);
+  EXPECT_EQ(scaler.Changed()[0].height, layout.height);
 
   // The same again: nothing to do.
   scaler.Draw(picture.data(), colours.data(), kept.data(), layout.width);
   EXPECT_TRUE(scaler.Changed().empty());
 
-  // Two picture rows change: only the output rows made from them are written, and the result is
-  // what a whole drawing gives.
+  // Two picture pixels change: only the output pixels made from them are written, and the
+  // result is what a whole drawing gives.
   picture[100 * kWidth + 7] ^= 0x55;
   picture[399 * kWidth + 300] ^= 0x55;
   scaler.Draw(picture.data(), colours.data(), kept.data(), layout.width);
-  int rows = 0;
-  for (const auto& r : scaler.Changed()) {
-    EXPECT_LT(r.begin, r.end);
-    rows += r.end - r.begin;
-    const int firstPictureRow = r.begin * kHeight / layout.height;
-    EXPECT_TRUE((firstPictureRow >= 98 && firstPictureRow <= 100) || firstPictureRow >= 397)
-        << firstPictureRow;
+  int pixels = 0;
+  for (const auto& area : scaler.Changed()) {
+    EXPECT_GT(area.width, 0);
+    EXPECT_GT(area.height, 0);
+    pixels += area.width * area.height;
+    const int row = area.y * kHeight / layout.height;
+    const int column = area.x * kWidth / layout.width;
+    EXPECT_TRUE((row >= 98 && row <= 100 && column >= 5 && column <= 7) ||
+                (row >= 397 && column >= 298 && column <= 300))
+        << row << "," << column;
   }
-  EXPECT_GT(rows, 0);
-  EXPECT_LE(rows, 8);
+  EXPECT_GT(pixels, 0);
+  EXPECT_LE(pixels, 2 * 5 * 4);
   host::SharpScaler fresh;
   fresh.Configure(layout);
   std::vector<uint32_t> whole(size);
@@ -170,13 +176,42 @@ TEST(SharpScaler, RedrawsOnlyTheRowsThatChanged) {
   darker[picture[0]] ^= 0x00010101u;
   scaler.Draw(picture.data(), darker.data(), kept.data(), layout.width);
   ASSERT_EQ(scaler.Changed().size(), 1u);
-  EXPECT_EQ(scaler.Changed()[0].end - scaler.Changed()[0].begin, layout.height);
+  EXPECT_EQ(scaler.Changed()[0].height, layout.height);
+  EXPECT_EQ(scaler.Changed()[0].width, layout.width);
 
   // And so does a target whose content is no longer the scaler's.
   scaler.Invalidate();
   std::fill(kept.begin(), kept.end(), 0u);
   scaler.Draw(picture.data(), colours.data(), kept.data(), layout.width);
   EXPECT_EQ(kept, whole);
+}
+
+// Frame after frame of scattered changes, as the dot effects make them: each drawing in place
+// equals a whole drawing of the same picture.
+TEST(SharpScaler, ChangesInPlaceAddUpToTheWholePicture) {
+  auto colours = Colours();
+  std::mt19937 random(7);
+  for (const auto& [width, height] : {std::pair{1152, 864}, std::pair{900, 675}}) {
+    const host::SharpLayout layout = host::LayoutSharp(width, height);
+    const size_t size = static_cast<size_t>(layout.width * layout.height);
+    host::SharpScaler scaler;
+    scaler.Configure(layout);
+    std::vector<uint32_t> kept(size);
+    auto picture = RandomPicture(true);
+    for (int frame = 0; frame < 30; ++frame) {
+      const int changes = static_cast<int>(random() % 40);
+      for (int i = 0; i < changes; ++i) {
+        picture[random() % picture.size()] = static_cast<uint8_t>(random());
+      }
+      if (frame % 10 == 9) colours[random() % 256] ^= 0x00102030u;
+      scaler.Draw(picture.data(), colours.data(), kept.data(), layout.width);
+      host::SharpScaler fresh;
+      fresh.Configure(layout);
+      std::vector<uint32_t> whole(size);
+      fresh.Draw(picture.data(), colours.data(), whole.data(), layout.width);
+      ASSERT_EQ(kept, whole) << width << "x" << height << " frame " << frame;
+    }
+  }
 }
 
 }  // namespace

@@ -55,11 +55,29 @@ std::vector<SharpScaler::Tap> SharpScaler::Taps(int outputs, int pictureSize, in
 }
 
 void SharpScaler::Configure(const SharpLayout& layout) {
-  const std::vector<Tap> columns = Taps(layout.width, kPictureWidth, layout.factorX);
+  columns_ = Taps(layout.width, kPictureWidth, layout.factorX);
   rows_ = Taps(layout.height, kPictureHeight, layout.factorY);
-  width_ = columns.size();
+  width_ = columns_.size();
+  const int width = static_cast<int>(width_);
+  outFrom_.assign(kPictureWidth, width);
+  outUpTo_.assign(kPictureWidth, 0);
+  for (int x = 0; x < width; ++x) {
+    const Tap& tap = columns_[static_cast<size_t>(x)];
+    outFrom_[tap.second] = std::min(outFrom_[tap.second], x);
+    outUpTo_[tap.first] = std::max(outUpTo_[tap.first], x + 1);
+  }
+  for (int c = kPictureWidth - 2; c >= 0; --c) {
+    outFrom_[static_cast<size_t>(c)] =
+        std::min(outFrom_[static_cast<size_t>(c)], outFrom_[static_cast<size_t>(c + 1)]);
+  }
+  for (int c = 1; c < kPictureWidth; ++c) {
+    outUpTo_[static_cast<size_t>(c)] =
+        std::max(outUpTo_[static_cast<size_t>(c)], outUpTo_[static_cast<size_t>(c - 1)]);
+  }
+  partA_.assign(width_, 0);
+  partB_.assign(width_, 0);
   spans_.clear();
-  for (const Tap& tap : columns) {
+  for (const Tap& tap : columns_) {
     if (tap.weight != 0) {
       spans_.push_back({tap.first, tap.second, 0, static_cast<uint16_t>(tap.weight)});
     } else if (!spans_.empty() && spans_.back().count != 0 && spans_.back().first == tap.first) {
@@ -98,19 +116,50 @@ const uint32_t* SharpScaler::ScaledRow(int row, int keep) {
   return cache_[slot].data();
 }
 
+void SharpScaler::ScalePart(int row, int begin, int end, uint32_t* out) const {
+  const uint8_t* from = PictureRow(row);
+  for (int x = begin; x < end; ++x) {
+    const Tap& tap = columns_[static_cast<size_t>(x)];
+    const uint32_t first = colours_[from[tap.first]];
+    *out++ = tap.weight == 0 ? first : Blend(first, colours_[from[tap.second]], tap.weight);
+  }
+}
+
+void SharpScaler::AddChanged(int y, int begin, int end) {
+  // Rows next to each other go in one rectangle, as wide as all of them together.
+  if (!changed_.empty()) {
+    Area& last = changed_.back();
+    if (last.y + last.height == y) {
+      const int left = std::min(last.x, begin);
+      const int right = std::max(last.x + last.width, end);
+      last.x = left;
+      last.width = right - left;
+      ++last.height;
+      return;
+    }
+  }
+  changed_.push_back({begin, y, end - begin, 1});
+}
+
 void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint32_t* out,
                        ptrdiff_t pitch) {
   picture_ = picture;
   colours_ = colours;
   cachedRow_[0] = cachedRow_[1] = -1;  // a new picture
-  // A new palette changes every row; otherwise only the picture rows that changed count.
+  // A new palette changes every pixel; otherwise only the picture pixels that changed count.
   const bool all = !drawn_ || !std::equal(colours, colours + 256, lastColours_.begin());
-  rowChanged_.assign(kPictureHeight, all);
+  rowChanged_.assign(kPictureHeight,
+                     all ? Columns{0, kPictureWidth - 1} : Columns{kPictureWidth, -1});
   if (!all) {
     for (int row = 0; row < kPictureHeight; ++row) {
-      rowChanged_[static_cast<size_t>(row)] =
-          std::memcmp(PictureRow(row), &lastPicture_[static_cast<size_t>(row) * kPictureWidth],
-                      kPictureWidth) != 0;
+      const uint8_t* now = PictureRow(row);
+      const uint8_t* before = &lastPicture_[static_cast<size_t>(row) * kPictureWidth];
+      if (std::memcmp(now, before, kPictureWidth) == 0) continue;
+      Columns& c = rowChanged_[static_cast<size_t>(row)];
+      c.first = 0;
+      while (now[c.first] == before[c.first]) ++c.first;
+      c.last = kPictureWidth - 1;
+      while (now[c.last] == before[c.last]) --c.last;
     }
   }
   lastPicture_.assign(picture, picture + kPictureWidth * kPictureHeight);
@@ -118,21 +167,36 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
   drawn_ = true;
 
   changed_.clear();
+  const int width = static_cast<int>(width_);
   int y = 0;
   for (const Tap& tap : rows_) {
-    if (rowChanged_[tap.first] || rowChanged_[tap.second]) {
-      const uint32_t* first = ScaledRow(tap.first, tap.second);
-      if (tap.weight == 0 ||
-          std::memcmp(PictureRow(tap.first), PictureRow(tap.second), kPictureWidth) == 0) {
-        std::memcpy(out, first, width_ * sizeof(uint32_t));
+    const Columns a = rowChanged_[tap.first];
+    const Columns b = rowChanged_[tap.second];
+    const int first = std::min(a.first, b.first);
+    const int last = std::max(a.last, b.last);
+    const int begin = first <= last ? outFrom_[static_cast<size_t>(first)] : width;
+    const int end = first <= last ? outUpTo_[static_cast<size_t>(last)] : 0;
+    if (begin < end) {
+      const bool single =
+          tap.weight == 0 ||
+          std::memcmp(PictureRow(tap.first), PictureRow(tap.second), kPictureWidth) == 0;
+      if (begin == 0 && end == width) {
+        // A whole row, which the rows after it may share: through the cache of scaled rows.
+        const uint32_t* top = ScaledRow(tap.first, tap.second);
+        if (single) {
+          std::memcpy(out, top, width_ * sizeof(uint32_t));
+        } else {
+          BlendRows(top, ScaledRow(tap.second, tap.first), tap.weight, out, width_);
+        }
+      } else if (single) {
+        ScalePart(tap.first, begin, end, out + begin);
       } else {
-        BlendRows(first, ScaledRow(tap.second, tap.first), tap.weight, out, width_);
+        ScalePart(tap.first, begin, end, partA_.data());
+        ScalePart(tap.second, begin, end, partB_.data());
+        BlendRows(partA_.data(), partB_.data(), tap.weight, out + begin,
+                  static_cast<size_t>(end - begin));
       }
-      if (!changed_.empty() && changed_.back().end == y) {
-        ++changed_.back().end;
-      } else {
-        changed_.push_back({y, y + 1});
-      }
+      AddChanged(y, begin, end);
     }
     out += pitch;
     ++y;

@@ -222,11 +222,11 @@ void VideoWindow::DrawOnCpu() {
   if (newSurface || !last_ || exposed_) {
     SDL_UpdateWindowSurface(window_.get());
   } else {
-    // Only the rows that changed go to the display.
+    // Only what changed goes to the display.
     changedRects_.clear();
-    for (const auto& rows : scaler_.Changed()) {
+    for (const auto& area : scaler_.Changed()) {
       changedRects_.push_back(
-          {layout_.x, layout_.y + rows.begin, layout_.width, rows.end - rows.begin});
+          {layout_.x + area.x, layout_.y + area.y, area.width, area.height});
     }
     if (!changedRects_.empty()) {
       SDL_UpdateWindowSurfaceRects(window_.get(), changedRects_.data(),
