@@ -333,6 +333,43 @@ class WindowRun : public ::testing::Test {
            ":detect_leaks=0";
   }
 
+  // A capture run (with `args`) giving the pictures of frames from to to.
+  static test::CaptureResult CaptureFrames(std::vector<std::string> args, int from, int to) {
+    for (int frame = from; frame <= to; ++frame) {
+      args.push_back("--png");
+      args.push_back(std::to_string(frame) + ":f" + std::to_string(frame) + ".png");
+    }
+    return test::RunCapture(args);
+  }
+
+  // The frame of those that the screenshot shows best.
+  static Match BestMatch(const RgbImage& shot, const test::CaptureResult& frames, int from,
+                         int to, int& bestFrame) {
+    Match best;
+    for (int frame = from; frame <= to; ++frame) {
+      const auto png = ReadPng(frames.dir / ("f" + std::to_string(frame) + ".png"));
+      if (!png) continue;
+      const Match m = Compare(shot, *png);
+      if (m.agreeing + m.pictureAgreeing > best.agreeing + best.pictureAgreeing) {
+        best = m;
+        bestFrame = frame;
+      }
+    }
+    return best;
+  }
+
+  static std::optional<RgbImage> Screenshot(const std::string& display, const std::string& window,
+                                            const fs::path& path) {
+    Command(display, "import -window " + window + " PNG24:" + path.string());
+    return ReadPng(path);
+  }
+
+  static void SleepUntil(Clock::time_point opened, double frames) {
+    std::this_thread::sleep_until(
+        opened + std::chrono::duration_cast<Clock::duration>(
+                     std::chrono::duration<double>(frames * kFrameSeconds)));
+  }
+
   fs::path bin;
   VirtualDisplay display;
 };
@@ -379,12 +416,7 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
   // The window shows frame n about n frames after it opens, a little later where the start of
   // the renderer or a busy machine holds it up: the candidates reach back 40 frames.
   const int target = first + 40;
-  std::vector<std::string> candidates;
-  for (int frame = target - 40; frame <= target + 10; ++frame) {
-    candidates.push_back("--png");
-    candidates.push_back(std::to_string(frame) + ":f" + std::to_string(frame) + ".png");
-  }
-  const auto expected = test::RunCapture(candidates);
+  const auto expected = CaptureFrames({}, target - 40, target + 10);
   ASSERT_EQ(expected.exitCode, 0) << expected.err;
 
   // The CPU's scaler (chosen where, as here, the only renderer rasterizes in software) and
@@ -401,27 +433,14 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
     const auto opened = Clock::now();
     // Another shape than 4:3, so the picture is letterboxed.
     Command(display.Name(), "xdotool windowsize " + window + " 900 600");
-    std::this_thread::sleep_until(
-        opened + std::chrono::duration_cast<Clock::duration>(
-                     std::chrono::duration<double>(target * kFrameSeconds)));
-    const fs::path shotPath = dir / "shot.png";
-    Command(display.Name(), "import -window " + window + " PNG24:" + shotPath.string());
-    const auto shot = ReadPng(shotPath);
+    SleepUntil(opened, target);
+    const auto shot = Screenshot(display.Name(), window, dir / "shot.png");
     ASSERT_TRUE(shot) << "no screenshot";
     EXPECT_EQ(shot->width, 900);
     EXPECT_EQ(shot->height, 600);
 
-    Match best;
     int bestFrame = 0;
-    for (int frame = target - 40; frame <= target + 10; ++frame) {
-      const auto png = ReadPng(expected.dir / ("f" + std::to_string(frame) + ".png"));
-      ASSERT_TRUE(png) << frame;
-      const Match m = Compare(*shot, *png);
-      if (m.agreeing + m.pictureAgreeing > best.agreeing + best.pictureAgreeing) {
-        best = m;
-        bestFrame = frame;
-      }
-    }
+    const Match best = BestMatch(*shot, expected, target - 40, target + 10, bestFrame);
     const std::string which = "best frame " + std::to_string(bestFrame) + " of " +
                               std::to_string(target - 40) + " to " + std::to_string(target + 10);
     EXPECT_GT(best.samples, 100000) << which;
@@ -441,6 +460,43 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
     EXPECT_EQ(*code, 255) << ReadText(dir / "err.txt");
     EXPECT_FALSE(show.LeftProcessesBehind());
   }
+}
+
+// A key typed in the window during the first title line ends the title after that line, so
+// that by frame 300 the show is in the part after it, as the capture program shows with the key.
+TEST_F(WindowRun, AKeyTypedInTheWindowReachesTheShow) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const int target = 300;
+  const auto expected = CaptureFrames({"--key", "70:space"}, target - 40, target + 10);
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  const auto without = CaptureFrames({}, target, target);
+  ASSERT_EQ(without.exitCode, 0) << without.err;
+
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  StartShow(show, dir);
+  show.Input("0\n");
+  const std::string window = WaitForWindow(display.Name(), milliseconds(15000));
+  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  const auto opened = Clock::now();
+  SleepUntil(opened, 70);
+  Command(display.Name(), "xdotool key --window " + window + " space");
+  SleepUntil(opened, target);
+  const auto shot = Screenshot(display.Name(), window, dir / "shot.png");
+  ASSERT_TRUE(shot) << "no screenshot";
+  int bestFrame = 0;
+  const Match best = BestMatch(*shot, expected, target - 40, target + 10, bestFrame);
+  EXPECT_GE(best.Share(), 0.995) << "best frame " << bestFrame;
+  EXPECT_GE(best.PictureShare(), 0.99) << "best frame " << bestFrame;
+  // Without the key the picture there is another one.
+  int ignored = 0;
+  EXPECT_LT(BestMatch(*shot, without, target, target, ignored).Share(), 0.9);
+
+  show.Signal(SIGTERM);
+  const auto code = show.Wait(milliseconds(5000));
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 255);
 }
 
 TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
