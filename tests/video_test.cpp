@@ -238,10 +238,14 @@ TEST_F(LosslessVideo, TheSoundIsTheRunsMusicAndLastsAsLongAsTheFrames) {
   const auto decoded = Output("ffmpeg -v error -nostdin -i " + Quote(Video().string()) +
                               " -map 0:a -f u8 -");
   EXPECT_EQ(decoded.size(), SamplesOfFrames(run->trace.size()));
+  // The picture of frame n shows while the music of frame n + 1 plays; the first frame's music
+  // comes before any picture, and the music stops with the show, under its last picture.
   const auto wav = test::ReadFileBytes(run->dir / "run.wav");
-  ASSERT_GT(wav.size(), 44u);
-  const std::string music(wav.begin() + 44, wav.end());
-  EXPECT_TRUE(decoded == music) << "the video's sound is not the --wav of the run";
+  const size_t firstFrame = SamplesOfFrames(1);
+  ASSERT_GT(wav.size(), 44 + firstFrame);
+  std::string music(wav.begin() + 44 + static_cast<std::ptrdiff_t>(firstFrame), wav.end());
+  music.resize(SamplesOfFrames(run->trace.size()), '\x80');
+  EXPECT_TRUE(decoded == music) << "the video's sound is not the --wav of the run, in step";
   // Music, not silence.
   EXPECT_NE(decoded.find_first_not_of('\x80'), std::string::npos);
 }

@@ -127,17 +127,14 @@ void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& stat
   }
   if (!pictures_) return;
   if (soundPipe_) {
-    // Exactly the samples that fit the frames so far, silence where the music has stopped, so
-    // that the sound never drifts from the picture.
-    const uint64_t due = CaptureSound::SamplesAfter(frame, soundRate_);
+    // The picture of frame n shows from its retrace on, while the music of frame n + 1 plays:
+    // the music of a frame goes with the picture before it. The first frame's plays while the
+    // show sets itself up, before there is any picture.
     const auto samples = sound_->Samples(frame);
-    auto chunk = soundPipe_->Spare();
-    chunk.assign(samples.begin(),
-                 samples.begin() + static_cast<std::ptrdiff_t>(
-                                       std::min<uint64_t>(samples.size(), due - samples_)));
-    chunk.resize(due - samples_, 0x80);
-    samples_ = due;
-    soundPipe_->Push(std::move(chunk));
+    if (frame >= 2) {
+      PushSound(samples, CaptureSound::SamplesAfter(frame, soundRate_) -
+                             CaptureSound::SamplesAfter(1, soundRate_));
+    }
   }
   auto chunk = pictures_->Spare();
   chunk.resize(kChunkSize);
@@ -146,11 +143,26 @@ void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& stat
   state.Dac8(chunk.data() + kPaletteOffset);
   pictures_->Push(std::move(chunk));
   ++frames_;
+  lastFrame_ = frame;
   if (progress_) progress_->Update(pictures_->Written());
+}
+
+void VideoSink::PushSound(std::span<const uint8_t> samples, uint64_t due) {
+  // Exactly the samples that fit the frames so far, silence where there is no music, so that
+  // the sound never drifts from the picture.
+  auto chunk = soundPipe_->Spare();
+  const uint64_t room = due - samplesSent_;
+  chunk.assign(samples.begin(),
+               samples.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(samples.size(), room)));
+  chunk.resize(room, 0x80);
+  samplesSent_ = due;
+  soundPipe_->Push(std::move(chunk));
 }
 
 bool VideoSink::Finish(std::string& error) {
   finished_ = true;
+  // Under the last picture the music has stopped: the show ends right after its retrace.
+  if (soundPipe_) PushSound({}, CaptureSound::SamplesAfter(lastFrame_, soundRate_));
   std::string writeError;
   bool written = !pictures_ || pictures_->Close(writeError);
   if (soundPipe_ && !soundPipe_->Close(writeError)) written = false;

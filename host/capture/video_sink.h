@@ -52,6 +52,8 @@ class VideoSink : public FrameSink {
   // On the relay's thread: ffmpeg reports an error, so it is ending and reads no more. Left
   // fed, it could wait for sound that the show cannot make while the show waits on it.
   void EncoderFails();
+  // The samples, cut or filled with silence to make `due` samples sent in all.
+  void PushSound(std::span<const uint8_t> samples, uint64_t due);
 
   std::string encoder_;
   std::string path_;
@@ -59,7 +61,8 @@ class VideoSink : public FrameSink {
   VideoScale scale_;
   CaptureSound* sound_;
   int soundRate_ = 0;
-  uint64_t samples_ = 0;
+  uint64_t samplesSent_ = 0;
+  uint64_t lastFrame_ = 0;
   bool started_ = false;
   bool finished_ = false;
   std::string failure_;
