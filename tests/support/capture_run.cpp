@@ -55,15 +55,31 @@ std::vector<TraceRow> ParseTrace(const std::string& text) {
   return rows;
 }
 
+// The run folders of this test process, removed when it ends (set KORVID_KEEP_RUNS to keep them).
+class RunFolders {
+ public:
+  ~RunFolders() {
+    if (std::getenv("KORVID_KEEP_RUNS") != nullptr) return;
+    std::error_code ignored;
+    for (const auto& dir : dirs_) std::filesystem::remove_all(dir, ignored);
+  }
+  void Add(const std::filesystem::path& dir) { dirs_.push_back(dir); }
+
+ private:
+  std::vector<std::filesystem::path> dirs_;
+};
+
 }  // namespace
 
 std::filesystem::path MakeRunFolder() {
+  static RunFolders folders;
   static std::atomic<int> counter{0};
   const auto dir = std::filesystem::temp_directory_path() /
                    ("korvid-test-" + std::to_string(::getpid()) + "-" +
                     std::to_string(counter++));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  folders.Add(dir);
   for (const char* name : {"korvid.exe", "korvid.001"}) {
     const std::filesystem::path from = std::filesystem::path(KORVID_BIN_DIR) / name;
     if (std::filesystem::exists(from)) std::filesystem::copy_file(from, dir / name);
