@@ -1,8 +1,6 @@
 // korvid-capture: the show on a virtual clock, writing what its frames hold.
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include "host/capture/options.h"
 #include "host/capture/video_sink.h"
 #include "host/capture/wav_sink.h"
+#include "host/local_time.h"
 #include "pc/machine.h"
 
 namespace {
@@ -20,18 +19,6 @@ namespace {
 constexpr int kUsageExit = 64;
 constexpr int kUnavailableExit = 69;
 constexpr int kCannotCreateExit = 73;
-
-pc::TimeOfDay LocalTimeOfDay() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto hundredths =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() /
-      10 % 100;
-  return pc::TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-                       static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(hundredths)};
-}
 
 }  // namespace
 
@@ -62,7 +49,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  host::CaptureHost capture(options->keys, options->timeOfDay.value_or(LocalTimeOfDay()));
+  host::CaptureHost capture(options->keys, options->timeOfDay.value_or(host::LocalTimeOfDay()));
   if (options->tracePath) {
     auto trace = host::MakeTraceSink(*options->tracePath, error);
     if (!trace) {

@@ -1,9 +1,8 @@
 #include "host/window/window_host.h"
 
-#include <chrono>
 #include <cstring>
-#include <ctime>
 
+#include "host/local_time.h"
 #include "pc/program_exit.h"
 
 namespace host {
@@ -51,16 +50,6 @@ void WindowHost::ModeSet(pc::Machine& machine, uint8_t mode) {
   sentDisplay_ = sentDac_ = 0;
 }
 
-pc::TimeOfDay WindowHost::Now(const pc::Machine& /*machine*/) {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto hundredths =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() /
-      10 % 100;
-  return pc::TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-                       static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(hundredths)};
-}
+pc::TimeOfDay WindowHost::Now(const pc::Machine& /*machine*/) { return LocalTimeOfDay(); }
 
 }  // namespace host
