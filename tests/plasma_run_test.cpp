@@ -8,6 +8,7 @@
 
 #include "plasma/plasma.h"
 #include "tests/support/capture_run.h"
+#include "tests/support/plasma_reference.h"
 #include "vga/palette.h"
 
 namespace {
@@ -38,16 +39,6 @@ std::string AllWhiteCrc() {
   return test::Crc32Hex(dac.data(), dac.size());
 }
 
-uint8_t WindowByte(int variant, int a, int b, int r, int c) {
-  const int u = PlasmaSine[(a + r + (variant == 3 ? 192 : 0)) & 255];
-  const int w = PlasmaSine[b & 255];
-  int x = u + c + (variant == 3 ? 66 : 0);
-  int y = w + r;
-  if (variant == 2) y = w + 2 * r;
-  if (variant == 4) y = w + r - c + (u + c >= 256 ? 1 : 0);
-  return static_cast<uint8_t>(PlasmaSine[x & 255] + PlasmaSine[y & 255]);
-}
-
 // The picture of a plasma frame: colour 0 but for the window on scan lines 60, 62, ..., 328,
 // pixels 20 to 299, each byte of a window row four pixels wide.
 std::string PictureCrc(int variant, int frame) {
@@ -56,7 +47,7 @@ std::string PictureCrc(int variant, int frame) {
   for (int r = 5; r <= 139; ++r) {
     for (int x = 20; x < 300; ++x) {
       picture[static_cast<size_t>((2 * r + 50) * 320 + x)] =
-          WindowByte(variant, 50 + frame, 90 + frame, r, (x - 20) / 4);
+          test::PlasmaReferenceByte(variant, 50 + frame, 90 + frame, r, (x - 20) / 4);
     }
   }
   return test::Crc32Hex(picture.data(), picture.size());

@@ -10,6 +10,7 @@
 
 #include "pc/dos.h"
 #include "pc/machine.h"
+#include "tests/support/plasma_reference.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
 
@@ -50,17 +51,6 @@ bool InWindow(uint16_t offset) {
   if (offset < 4805 || offset > 26314) return false;
   const int relative = offset - 4805;
   return relative % 160 < 70;
-}
-
-// One byte of the window straight from the formulas, with the indexes reduced mod 256.
-uint8_t ExpectedByte(int variant, int a, int b, int r, int c) {
-  const int u = PlasmaSine[(a + r + (variant == 3 ? 192 : 0)) & 255];
-  const int w = PlasmaSine[b & 255];
-  int x = u + c + (variant == 3 ? 66 : 0);
-  int y = w + r;
-  if (variant == 2) y = w + 2 * r;
-  if (variant == 4) y = w + r - c + (u + c >= 256 ? 1 : 0);
-  return static_cast<uint8_t>(PlasmaSine[x & 255] + PlasmaSine[y & 255]);
 }
 
 // The frames of one run of PlasmaPart with no keys: variant v's frame j is drawn after retrace
@@ -298,7 +288,7 @@ TEST_F(PlasmaRun, EveryWindowByteFollowsItsVariantsFormulaInAllPlanes) {
       const int b = (90 + frame) & 255;
       for (int r = 5; r <= 139; ++r) {
         for (int c = 0; c < 70; ++c) {
-          const uint8_t expected = ExpectedByte(variant, a, b, r, c);
+          const uint8_t expected = test::PlasmaReferenceByte(variant, a, b, r, c);
           for (int p = 0; p < 4; ++p) {
             ASSERT_EQ(At(planes, p, WindowOffset(r, c)), expected)
                 << "variant " << variant << " frame " << frame << " row " << r << " column " << c
@@ -323,7 +313,7 @@ TEST_F(PlasmaRun, TheFrameLoopWritesNothingOutsideTheWindow) {
   }
   // And the last frame drawn is variant 4's 250th.
   EXPECT_EQ(At(last, 2, WindowOffset(72, 33)),
-            ExpectedByte(4, (50 + 250) & 255, (90 + 250) & 255, 72, 33));
+            test::PlasmaReferenceByte(4, (50 + 250) & 255, (90 + 250) & 255, 72, 33));
 }
 
 TEST_F(PlasmaRun, EndsWithTheScreenInColourZeroAndNoSplit) {
