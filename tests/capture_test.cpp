@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+
+#include <sys/wait.h>
 
 #include "pc/rom_font.h"
 #include "tests/support/capture_run.h"
@@ -139,3 +143,31 @@ TEST(CaptureOutputs, AnOutputThatCannotBeWrittenStopsBeforeTheRun) {
 }
 
 }  // namespace
+
+// The show's folder is the machine's current directory; the user's own folder keeps the outputs.
+TEST(ShowFolder, TheShowIsFoundBesideTheProgramAndOutputsStayWhereTheUserIs) {
+  const auto here = test::MakeRunFolder();
+  const auto user = here / "elsewhere";
+  std::filesystem::create_directory(user);
+  const std::string command = "cd '" + user.string() + "' && echo 0 | '" KORVID_BIN_DIR
+                              "/korvid-capture' --trace t.csv > out.txt 2> err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto trace = test::ReadFileBytes(user / "t.csv");
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 6740);  // the header and every frame
+}
+
+TEST(ShowFolder, DirChoosesTheFolderTheShowOpensItsFilesIn) {
+  // An empty folder: the program's own file is not there, as DOS would find it.
+  const auto empty = test::MakeRunFolder() / "empty";
+  std::filesystem::create_directory(empty);
+  const auto result = RunCapture({"--dir", empty.string()});
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_NE(result.out.find("Runtime error 002"), std::string::npos) << result.out;
+
+  const auto missing = RunCapture({"--dir", "/no/such/folder"});
+  EXPECT_EQ(missing.exitCode, 64);
+  EXPECT_NE(missing.err.find("/no/such/folder"), std::string::npos) << missing.err;
+  EXPECT_TRUE(missing.trace.empty());
+}

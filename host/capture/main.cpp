@@ -12,6 +12,7 @@
 #include "host/capture/video_sink.h"
 #include "host/capture/wav_sink.h"
 #include "host/local_time.h"
+#include "host/show_folder.h"
 #include "pc/machine.h"
 
 namespace {
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
   auto options = host::ParseCaptureOptions(argc, argv, error);
   if (!options) {
     std::cerr << "korvid-capture: " << error << '\n' << host::CaptureUsage();
+    return kUsageExit;
+  }
+  const auto showFolder = host::ChooseShowFolder(options->showDir, error);
+  if (!showFolder) {
+    std::cerr << "korvid-capture: " << error << '\n';
     return kUsageExit;
   }
 
@@ -72,6 +78,7 @@ int main(int argc, char** argv) {
   if (video) capture.AddSink(std::move(video));
 
   pc::Machine machine(capture, std::cin, std::cout);
+  machine.files.SetDirectory(*showFolder);
   capture.Attach(machine);
   sound.Attach(machine);
   machine.music.onTrouble = [](std::string_view what) {

@@ -54,8 +54,9 @@ bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
 std::string CaptureUsage() {
   return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
-         "                      [--video FILE] [--video-scale XxY]\n"
-         "Runs the show on a virtual clock in the current directory, which holds korvid.exe.\n"
+         "                      [--video FILE] [--video-scale XxY] [--dir DIR]\n"
+         "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
+         "by default the folder of korvid-capture itself, or the installed show's folder.\n"
          "The sound questions are answered on standard input. Frames count from 1.\n"
          "  --trace FILE          one CSV line of display state per frame\n"
          "  --png N:FILE          the picture of frame N as an indexed PNG, 320 x 400\n"
@@ -67,11 +68,12 @@ std::string CaptureUsage() {
          "                        the end of the run: 8-bit mono WAV at the mixing rate\n"
          "  --video FILE          the run as a video made by ffmpeg: .mp4, .m4v, .mov (H.264)\n"
          "                        or .nut (FFV1, lossless)\n"
-         "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n";
+         "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n"
+         "  --dir DIR             the show's folder; output files stay relative to where you are\n";
 }
 
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
-  enum { kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav };
+  enum { kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
                                  {"dump", required_argument, nullptr, kDump},
@@ -80,6 +82,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"video", required_argument, nullptr, kVideo},
                                  {"video-scale", required_argument, nullptr, kVideoScale},
                                  {"wav", required_argument, nullptr, kWav},
+                                 {"dir", required_argument, nullptr, kDir},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
   optind = 1;
@@ -134,6 +137,9 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       }
       case kWav:
         options.wavPath = std::string(arg);
+        break;
+      case kDir:
+        options.showDir = std::string(arg);
         break;
       default:
         error = "unknown option or missing argument: '" + std::string(argv[optind - 1]) + "'";

@@ -30,6 +30,7 @@ struct CaptureOptions {
   std::optional<std::string> wavPath;
   std::optional<std::string> videoPath;
   VideoScale videoScale;
+  std::optional<std::string> showDir;  // the show's folder, when not the default
 };
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "driver/driver.h"
+#include "host/show_folder.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
 #include "host/window/sdl_audio.h"
@@ -29,6 +30,7 @@ int main() {
 
   host::WindowHost windowHost(link);
   pc::Machine machine(windowHost, std::cin, std::cout);
+  machine.files.SetDirectory(host::DefaultShowFolder());
   machine.music.SetOutput(&audio);
   machine.music.onTrouble = [](std::string_view what) {
     std::cerr << "korvid.exe: " << what << '\n';

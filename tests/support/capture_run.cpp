@@ -96,7 +96,7 @@ CaptureResult RunCapture(const std::vector<std::string>& args, const std::string
   }
   std::string command = "cd " + Quote(result.dir.string()) + " && " +
                         Quote(std::string(KORVID_BIN_DIR) + "/korvid-capture") +
-                        " --trace trace.csv";
+                        " --dir . --trace trace.csv";
   for (const auto& arg : args) command += " " + Quote(arg);
   command += " < stdin.txt > stdout.txt 2> stderr.txt";
   const int status = std::system(command.c_str());
