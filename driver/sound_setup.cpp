@@ -54,11 +54,19 @@ bool ParseAnswer(const std::string& answer, int32_t& number) {
   return true;
 }
 
-bool Blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+// Spaces, tabs and the other control codes part answers. A NUL is no character that a key types
+// (the keyboard's 0 leads an extended key's code), so it is not taken for a space: input full of
+// NULs is an answer that is not a number, not an answer that never comes.
+bool Blank(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code != 0 && code <= 32;
+}
 
 }  // namespace
 
 __attribute__((noinline)) bool ReadWholeNumber(int16_t& value) {
+  // The console holds a line of at most 255 characters; of its answer only the first 32 are
+  // kept, so no input, however long, takes more than that.
   std::string line;
   size_t at = 0;
   do {
@@ -66,9 +74,12 @@ __attribute__((noinline)) bool ReadWholeNumber(int16_t& value) {
     at = 0;
     while (at < line.size() && Blank(line[at])) ++at;
   } while (at == line.size());
-  size_t end = at;
-  while (end < line.size() && !Blank(line[end])) ++end;
-  const std::string answer = line.substr(at, std::min(end - at, kAnswerLength));
+  std::string answer;
+  answer.reserve(kAnswerLength);
+  for (size_t end = at; end < line.size() && !Blank(line[end]) && answer.size() < kAnswerLength;
+       ++end) {
+    answer.push_back(line[end]);
+  }
   int32_t number = 0;
   if (!ParseAnswer(answer, number)) {
     pc::RunError(kNotANumber, __builtin_extract_return_addr(__builtin_return_address(0)));

@@ -16,9 +16,10 @@ extern uint16_t MusicStatus;     // written by MusicStart, never read
 // show runs silent.
 void SoundSetup();
 
-// Reads a whole number from the console: codes up to 32 are skipped across lines, the first 32
-// characters of the answer are taken, an optional sign, then decimal digits or "$" and
-// hexadecimal digits; the rest of its line is discarded. A number beyond the 16-bit range is
+// Reads a whole number from the console: codes 1 to 32 are skipped across lines (a NUL counts as
+// an answer's character), the first 32 characters of the answer are taken, an optional sign,
+// then decimal digits or "$" and hexadecimal digits; the rest of its line (at most 255
+// characters in all, pc::Console) is discarded. A number beyond the 16-bit range is
 // stored as the nearest end of the range, which no question takes. Anything else is run-time
 // error 106. False at the end of the input before an answer is complete.
 bool ReadWholeNumber(int16_t& value);

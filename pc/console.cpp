@@ -16,8 +16,27 @@ void Console::WriteLine(std::string_view text) {
 }
 
 bool Console::ReadLine(std::string& line) {
-  if (!std::getline(*in_, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  using Traits = std::istream::traits_type;
+  line.clear();
+  std::streambuf* in = in_->rdbuf();
+  if (in == nullptr || !in_->good()) return false;
+  if (afterReturn_) {
+    afterReturn_ = false;
+    if (in->sgetc() == '\n') in->sbumpc();
+  }
+  while (line.size() < kLineLength) {
+    const auto c = in->sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      in_->setstate(std::ios::eofbit);
+      return !line.empty();
+    }
+    if (c == '\n') return true;
+    if (c == '\r') {
+      afterReturn_ = true;
+      return true;
+    }
+    line.push_back(Traits::to_char_type(c));
+  }
   return true;
 }
 

@@ -79,6 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
         Dialogue{"FirstThirtyTwoCharacters", "00000000000000000000000000000001abc\n8000\n",
                  kDevice + kRate, true, 0, 8000},
         Dialogue{"LastLineWithoutLineEnd", "2\n16000", kDevice + kRate, true, 7, 16000},
+        // Enter gives a carriage return; CR, LF and CR LF each end a line.
+        Dialogue{"CarriageReturns", "2\r16000\r", kDevice + kRate, true, 7, 16000},
+        Dialogue{"ReturnsAndLineFeeds", "\r\n1\r\n\r\n8000\r\n", kDevice + kRate, true, 0, 8000},
+        // A line holds 255 characters; the rest of a longer one is the next line, so the 2 at
+        // its 256th character answers the rate question (out of range).
+        Dialogue{"TheRestOfALongLineIsTheNextLine",
+                 "1" + std::string(254, ' ') + "2\n8000\n", kDevice + kRate + kRate, true, 0,
+                 8000},
+        Dialogue{"BlankLongLinesAreNoAnswer", std::string(1000, ' ') + "1\n8000\n",
+                 kDevice + kRate, true, 0, 8000},
         // The end of the input before an answer is complete: no sound.
         Dialogue{"EndOfInputAtTheDevice", "", kDevice, false, 0, 0},
         Dialogue{"EndOfInputAfterEmptyLines", "\n\n", kDevice, false, 0, 0},
@@ -120,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NotANumber{"DollarAlone", "$\n", kDevice},
                       NotANumber{"HexDigitsWithoutDollar", "1F\n", kDevice},
                       NotANumber{"RateInLetters", "2\nfast\n", kDevice + kRate},
+                      // Input that never ends a line is answered from its first 255 characters.
+                      NotANumber{"NulsWithoutEnd", std::string(100000, '\0'), kDevice},
+                      NotANumber{"LettersWithoutEnd", std::string(1 << 20, 'x'), kDevice},
+                      NotANumber{"NulAfterDigits", std::string("2\0", 2) + "\n", kDevice},
                       NotANumber{"AfterARefusedRate", "1\n100\n16000hz\n",
                                  kDevice + kRate + kRate}),
     [](const ::testing::TestParamInfo<NotANumber>& param) { return param.param.name; });
