@@ -25,7 +25,12 @@ int main(int argc, char** argv) {
   for (int run = 0; run < runs; ++run) {
     host::CaptureHost capture({}, pc::TimeOfDay{12, 0, 0, 0});
     std::string error;
-    capture.AddSink(host::MakeTraceSink("/dev/null", error));
+    host::OutputFile trace;
+    if (!trace.Create("/dev/null", error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    capture.AddSink(host::MakeTraceSink(std::move(trace)));
     std::istringstream in("0\n");
     std::ostringstream out;
     pc::Machine machine(capture, in, out);

@@ -47,6 +47,11 @@ bool EncodePng(std::FILE* file, const uint8_t* pixels, int width, int height,
 
 }  // namespace
 
+bool WriteIndexedPng(std::FILE* file, const uint8_t* pixels, int width, int height,
+                     const uint8_t palette[768]) {
+  return EncodePng(file, pixels, width, height, palette) && std::fflush(file) == 0;
+}
+
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height,
                      const uint8_t palette[768], std::string& error) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));

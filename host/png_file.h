@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace host {
@@ -9,5 +10,8 @@ namespace host {
 // with the reason in error.
 bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, int height,
                      const uint8_t palette[768], std::string& error);
+// The same into an open file; false when it cannot be written.
+bool WriteIndexedPng(std::FILE* file, const uint8_t* pixels, int width, int height,
+                     const uint8_t palette[768]);
 
 }  // namespace host

@@ -1,25 +1,40 @@
 #include "host/capture/capture_host.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
+#include "host/capture/stop_signal.h"
 #include "host/png_file.h"
 #include "pc/dos.h"
+#include "pc/program_exit.h"
 
 namespace host {
 
-CaptureHost::CaptureHost(const std::vector<ScheduledKey>& keys, pc::TimeOfDay start)
-    : startHundredths_(pc::ToHundredths(start)) {
+CaptureHost::CaptureHost(const std::vector<ScheduledKey>& keys, pc::TimeOfDay start,
+                         uint64_t last)
+    : startHundredths_(pc::ToHundredths(start)), last_(last) {
   for (const auto& key : keys) keys_.emplace(key.frame, key.key);
 }
 
 void CaptureHost::Retrace(pc::Machine& machine) {
   const uint64_t frame = machine.Frame();
+  if (StopSignal() != 0) {
+    stoppedAt_ = frame;
+    throw pc::ProgramExit{pc::kBreakExitCode};
+  }
+  if (frame > last_) {
+    for (auto& sink : sinks_) sink->Cut(frame);
+    throw pc::ProgramExit{0};
+  }
   for (auto& sink : sinks_) sink->Frame(frame, machine, *state_);
-  const auto [first, last] = keys_.equal_range(frame);
-  for (auto it = first; it != last; ++it) machine.keyboard.Push(it->second);
+  const auto [first, end] = keys_.equal_range(frame);
+  for (auto it = first; it != end; ++it) machine.keyboard.Push(it->second);
+  keys_.erase(first, end);
+  if (frame == signalFrame_) ::kill(::getpid(), signal_);
 }
 
 pc::TimeOfDay CaptureHost::Now(const pc::Machine& machine) {
@@ -27,9 +42,23 @@ pc::TimeOfDay CaptureHost::Now(const pc::Machine& machine) {
   return pc::FromHundredths(startHundredths_ + machine.Frame() * 100 * 1796 / 125875);
 }
 
+std::vector<std::string> CaptureHost::MissedKeys() const {
+  std::vector<std::string> missed;
+  for (const auto& entry : keys_) {
+    missed.push_back("frame " + std::to_string(entry.first) + " not reached: --key " +
+                     std::to_string(entry.first));
+  }
+  return missed;
+}
+
 bool CaptureHost::Finish(std::string& error) {
   bool ok = true;
   for (auto& sink : sinks_) {
+    // A signal while the outputs are completed stops there: those done stay, the rest go.
+    if (StopSignal() != 0) {
+      sink->Discard();
+      continue;
+    }
     std::string reason;
     if (!sink->Finish(reason)) {
       if (!error.empty()) error += '\n';
@@ -40,51 +69,42 @@ bool CaptureHost::Finish(std::string& error) {
   return ok;
 }
 
+void CaptureHost::Discard() {
+  for (auto& sink : sinks_) sink->Discard();
+}
+
 namespace {
 
 class TraceSink : public FrameSink {
  public:
-  explicit TraceSink(std::FILE* file) : file_(file) {
-    std::fputs("frame,chain4,start,line_compare,max_scan,dac_crc32,picture_crc32\n", file_);
-  }
-  ~TraceSink() override {
-    if (file_ != nullptr) std::fclose(file_);
+  explicit TraceSink(OutputFile file) : file_(std::move(file)), out_(file_.Stream()) {
+    std::fputs("frame,chain4,start,line_compare,max_scan,dac_crc32,picture_crc32\n", out_);
   }
 
   void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) override {
     const pc::Vga& vga = machine.vga;
-    std::fprintf(file_, "%llu,%d,%u,%u,%u,%08x,%08x\n", static_cast<unsigned long long>(frame),
+    std::fprintf(out_, "%llu,%d,%u,%u,%u,%08x,%08x\n", static_cast<unsigned long long>(frame),
                  vga.Chain4() ? 1 : 0, vga.StartAddress(), vga.LineCompare(), vga.MaxScanLine(),
                  state.DacCrc(), state.PictureCrc());
   }
 
-  bool Finish(std::string& error) override {
-    const bool ok = std::ferror(file_) == 0 && std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok) error = "cannot write the trace";
-    return ok;
-  }
+  bool Finish(std::string& error) override { return file_.Commit(error); }
+  void Discard() override { file_.Discard(); }
 
  private:
-  std::FILE* file_;
+  OutputFile file_;
+  std::FILE* out_;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameSink> MakeTraceSink(const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  static char buffer[1 << 16];
-  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-  return std::make_unique<TraceSink>(file);
+std::unique_ptr<FrameSink> MakeTraceSink(OutputFile file) {
+  return std::make_unique<TraceSink>(std::move(file));
 }
 
-SnapshotSink::SnapshotSink(std::vector<FrameFile> pngs, std::vector<FrameFile> dumps) {
-  for (auto& png : pngs) pngs_.emplace(png.frame, std::move(png.path));
-  for (auto& dump : dumps) dumps_.emplace(dump.frame, std::move(dump.path));
+SnapshotSink::SnapshotSink(std::vector<Snapshot> pngs, std::vector<Snapshot> dumps) {
+  for (auto& png : pngs) pngs_.emplace(png.frame, std::move(png.file));
+  for (auto& dump : dumps) dumps_.emplace(dump.frame, std::move(dump.file));
 }
 
 void SnapshotSink::Frame(uint64_t frame, pc::Machine& machine, FrameState& state) {
@@ -92,23 +112,45 @@ void SnapshotSink::Frame(uint64_t frame, pc::Machine& machine, FrameState& state
        it = pngs_.erase(it)) {
     uint8_t palette[768];
     state.Dac8(palette);
+    OutputFile& file = it->second;
+    errno = 0;
+    std::FILE* out = file.Stream();
     std::string error;
-    if (!WriteIndexedPng(it->second, state.Picture().data(), pc::Vga::kWidth,
-                         pc::Vga::kScanLines, palette, error)) {
+    if (out == nullptr || !WriteIndexedPng(out, state.Picture().data(), pc::Vga::kWidth,
+                                           pc::Vga::kScanLines, palette)) {
+      error = file.Path() + ": " + std::strerror(errno != 0 ? errno : EIO);
+      file.Discard();
+      failures_.push_back(error);
+    } else if (!file.Commit(error)) {
       failures_.push_back(error);
     }
   }
   for (auto it = dumps_.find(frame); it != dumps_.end() && it->first == frame;
        it = dumps_.erase(it)) {
     const auto bytes = DumpFrame(machine);
-    std::ofstream out(it->second, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) failures_.push_back(it->second + ": cannot write the dump");
+    OutputFile& file = it->second;
+    errno = 0;
+    std::FILE* out = file.Stream();
+    std::string error;
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+      error = file.Path() + ": " + std::strerror(errno != 0 ? errno : EIO);
+      file.Discard();
+      failures_.push_back(error);
+    } else if (!file.Commit(error)) {
+      failures_.push_back(error);
+    }
   }
 }
 
 bool SnapshotSink::Finish(std::string& error) {
+  // What is left was never reached.
+  for (auto* frames : {&pngs_, &dumps_}) {
+    for (auto& [frame, file] : *frames) {
+      missing_.push_back("frame " + std::to_string(frame) + " not reached: " + file.Path());
+      file.Discard();
+    }
+    frames->clear();
+  }
   for (const auto& failure : failures_) {
     if (!error.empty()) error += '\n';
     error += failure;
@@ -116,15 +158,9 @@ bool SnapshotSink::Finish(std::string& error) {
   return failures_.empty();
 }
 
-std::vector<std::string> SnapshotSink::Missing() const {
-  std::vector<std::string> missing;
-  for (const auto& [frame, path] : pngs_) {
-    missing.push_back("frame " + std::to_string(frame) + " not reached: " + path);
-  }
-  for (const auto& [frame, path] : dumps_) {
-    missing.push_back("frame " + std::to_string(frame) + " not reached: " + path);
-  }
-  return missing;
+void SnapshotSink::Discard() {
+  pngs_.clear();
+  dumps_.clear();
 }
 
 std::vector<uint8_t> DumpFrame(pc::Machine& machine) {

@@ -8,6 +8,7 @@
 
 #include "host/capture/options.h"
 #include "host/frame_state.h"
+#include "host/output_file.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -17,48 +18,78 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   virtual void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) = 0;
-  // After the run; false with a reason when the output could not be completed.
+  // The run stops at the retrace of `frame`, after the last frame asked for: nothing of it is
+  // recorded, but the music of the frame before plays until then.
+  virtual void Cut(uint64_t /*frame*/) {}
+  // After the run: completes the output and gives it its name; false with "PATH: reason" when
+  // it could not be completed (nothing is left at its name then).
   virtual bool Finish(std::string& /*error*/) { return true; }
+  // The run was stopped: what is not complete is removed.
+  virtual void Discard() {}
 };
 
 // The capture host: virtual time at the adapter's 70.086 frames a second, keys delivered in the
 // retrace of the frame they are scheduled for, every frame handed to the sinks as it stood when
-// the program began to wait for its retrace.
+// the program began to wait for its retrace. A stop signal ends the run at the next retrace
+// with the break's exit code; the retrace after `last` ends it with 0.
 class CaptureHost : public pc::Host {
  public:
-  CaptureHost(const std::vector<ScheduledKey>& keys, pc::TimeOfDay start);
+  CaptureHost(const std::vector<ScheduledKey>& keys, pc::TimeOfDay start,
+              uint64_t last = UINT64_MAX);
 
   void AddSink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
   // Must be called before the run, with the machine the program runs on.
   void Attach(pc::Machine& machine) { state_ = std::make_unique<FrameState>(machine.vga); }
+  // For tests of the stop: the process sends itself `signal` at the end of frame `frame`.
+  void SignalAt(uint64_t frame, int signal) {
+    signalFrame_ = frame;
+    signal_ = signal;
+  }
 
   void Retrace(pc::Machine& machine) override;
   pc::TimeOfDay Now(const pc::Machine& machine) override;
 
+  // The retrace where a signal stopped the run, or 0.
+  uint64_t StoppedAt() const { return stoppedAt_; }
+  // The keys of frames the run never reached, one line each.
+  std::vector<std::string> MissedKeys() const;
+
   bool Finish(std::string& error);
+  void Discard();
 
  private:
   std::multimap<uint64_t, pc::KeyStroke> keys_;
   uint32_t startHundredths_;
+  uint64_t last_;
+  uint64_t signalFrame_ = 0;
+  int signal_ = 0;
+  uint64_t stoppedAt_ = 0;
   std::unique_ptr<FrameState> state_;
   std::vector<std::unique_ptr<FrameSink>> sinks_;
 };
 
-// The sinks of the capture program's options. Each reports a file it cannot open in error and
-// gives nothing.
-std::unique_ptr<FrameSink> MakeTraceSink(const std::string& path, std::string& error);
+// The sinks of the capture program's options, each writing into its output file, which the
+// caller has created.
+std::unique_ptr<FrameSink> MakeTraceSink(OutputFile file);
+
 // Pictures and dumps of chosen frames; frames the run never reached are listed by Missing().
 class SnapshotSink : public FrameSink {
  public:
-  SnapshotSink(std::vector<FrameFile> pngs, std::vector<FrameFile> dumps);
+  struct Snapshot {
+    uint64_t frame;
+    OutputFile file;
+  };
+  SnapshotSink(std::vector<Snapshot> pngs, std::vector<Snapshot> dumps);
   void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) override;
   bool Finish(std::string& error) override;
-  std::vector<std::string> Missing() const;
+  void Discard() override;
+  std::vector<std::string> Missing() const { return missing_; }
 
  private:
-  std::multimap<uint64_t, std::string> pngs_;
-  std::multimap<uint64_t, std::string> dumps_;
+  std::multimap<uint64_t, OutputFile> pngs_;
+  std::multimap<uint64_t, OutputFile> dumps_;
   std::vector<std::string> failures_;
+  std::vector<std::string> missing_;
 };
 
 // The raw state of a frame: planes, DAC, CRTC 00h-18h, Sequencer 00h-04h, Graphics 00h-08h and

@@ -1,7 +1,11 @@
 // korvid-capture: the show on a virtual clock, writing what its frames hold.
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -9,17 +13,92 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/capture_sound.h"
 #include "host/capture/options.h"
+#include "host/capture/stop_signal.h"
 #include "host/capture/video_sink.h"
 #include "host/capture/wav_sink.h"
 #include "host/local_time.h"
+#include "host/output_file.h"
 #include "host/show_folder.h"
+#include "host/version.h"
 #include "pc/machine.h"
+#include "pc/program_exit.h"
 
 namespace {
 
+constexpr int kFailedExit = 1;
 constexpr int kUsageExit = 64;
 constexpr int kUnavailableExit = 69;
 constexpr int kCannotCreateExit = 73;
+
+// For the tests of an interrupted run: "FRAME:SIGNAL" makes the program send itself the signal
+// at the end of that frame, as if it came from outside at that moment.
+constexpr const char* kTestSignalVariable = "KORVID_CAPTURE_TEST_SIGNAL";
+
+void Say(const std::string& line) { std::cerr << "korvid-capture: " << line << '\n'; }
+
+struct NamedOutput {
+  std::string option;  // "--trace", "--png 10:", ...
+  std::string path;
+};
+
+std::vector<NamedOutput> OutputsOf(const host::CaptureOptions& options) {
+  std::vector<NamedOutput> outputs;
+  if (options.tracePath) outputs.push_back({"--trace", *options.tracePath});
+  for (const auto& png : options.pngs) {
+    outputs.push_back({"--png " + std::to_string(png.frame) + ":", png.path});
+  }
+  for (const auto& dump : options.dumps) {
+    outputs.push_back({"--dump " + std::to_string(dump.frame) + ":", dump.path});
+  }
+  if (options.wavPath) outputs.push_back({"--wav", *options.wavPath});
+  if (options.videoPath) outputs.push_back({"--video", *options.videoPath});
+  return outputs;
+}
+
+std::string Spelled(const NamedOutput& output) {
+  const bool joined = output.option.back() == ':';
+  return output.option + (joined ? "" : " ") + output.path;
+}
+
+// An output never names an input of the show nor another output, however it is spelled.
+bool OutputsAreApart(const std::vector<NamedOutput>& outputs,
+                     const std::filesystem::path& showFolder, std::string& error) {
+  struct Input {
+    const char* name;
+    host::FileIdentity id;
+  };
+  const Input inputs[] = {{"korvid.exe", host::IdentifyFile(showFolder / "korvid.exe")},
+                          {"korvid.001", host::IdentifyFile(showFolder / "korvid.001")}};
+  std::vector<host::FileIdentity> ids;
+  for (const auto& output : outputs) {
+    const auto id = host::IdentifyFile(output.path);
+    for (const auto& input : inputs) {
+      if (host::SameFile(id, input.id)) {
+        error = Spelled(output) + ": that is the show's " + input.name +
+                ", which an output never replaces";
+        return false;
+      }
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (host::SameFile(id, ids[i])) {
+        error = Spelled(output) + ": the same file as " + Spelled(outputs[i]) +
+                "; each output needs a file of its own";
+        return false;
+      }
+    }
+    ids.push_back(id);
+  }
+  return true;
+}
+
+bool ParseTestSignal(const char* text, uint64_t& frame, int& signal) {
+  const std::string_view value(text);
+  const auto colon = value.find(':');
+  if (colon == std::string_view::npos) return false;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + colon, frame);
+  signal = host::StopSignalByName(std::string(value.substr(colon + 1)).c_str());
+  return ec == std::errc() && end == value.data() + colon && frame >= 1 && signal != 0;
+}
 
 }  // namespace
 
@@ -30,49 +109,84 @@ int main(int argc, char** argv) {
     std::cerr << "korvid-capture: " << error << '\n' << host::CaptureUsage();
     return kUsageExit;
   }
+  if (options->help) {
+    std::cout << host::CaptureUsage();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "korvid-capture " << host::kVersion << '\n';
+    return 0;
+  }
   const auto showFolder = host::ChooseShowFolder(options->showDir, error);
   if (!showFolder) {
-    std::cerr << "korvid-capture: " << error << '\n';
+    Say(error);
+    return kUsageExit;
+  }
+  uint64_t signalFrame = 0;
+  int testSignal = 0;
+  if (const char* value = std::getenv(kTestSignalVariable)) {
+    if (!ParseTestSignal(value, signalFrame, testSignal)) {
+      Say(std::string(kTestSignalVariable) + "=" + value + ": expected FRAME:SIGNAL (TERM, INT, "
+          "HUP or PIPE)");
+      return kUsageExit;
+    }
+  }
+  const auto outputs = OutputsOf(*options);
+  if (!OutputsAreApart(outputs, *showFolder, error)) {
+    Say(error);
     return kUsageExit;
   }
 
+  std::optional<std::string> encoder;
+  if (options->videoPath) {
+    encoder = host::FindVideoEncoder();
+    if (!encoder) {
+      Say("--video needs ffmpeg, which is not installed (Debian package: ffmpeg)");
+      return kUnavailableExit;
+    }
+  }
+
+  // Every output is made before the run, so that a name that cannot be written is told before
+  // the first question.
+  const auto create = [&](const std::string& path, host::OutputFile& file) {
+    if (file.Create(path, error)) return true;
+    Say(error);
+    return false;
+  };
+  host::OutputFile traceFile, wavFile, videoFile;
+  std::vector<host::SnapshotSink::Snapshot> pngs, dumps;
+  if (options->tracePath && !create(*options->tracePath, traceFile)) return kCannotCreateExit;
+  for (const auto& png : options->pngs) {
+    pngs.push_back({png.frame, {}});
+    if (!create(png.path, pngs.back().file)) return kCannotCreateExit;
+  }
+  for (const auto& dump : options->dumps) {
+    dumps.push_back({dump.frame, {}});
+    if (!create(dump.path, dumps.back().file)) return kCannotCreateExit;
+  }
+  if (options->wavPath && !create(*options->wavPath, wavFile)) return kCannotCreateExit;
+  if (options->videoPath && !create(*options->videoPath, videoFile)) return kCannotCreateExit;
+
   // The music as the chosen device plays it, made frame by frame for the sinks that want it.
   host::CaptureSound sound;
+  const uint64_t first = options->frames.first;
 
   std::unique_ptr<host::VideoSink> video;
   if (options->videoPath) {
-    const auto encoder = host::FindVideoEncoder();
-    if (!encoder) {
-      std::cerr << "korvid-capture: --video needs ffmpeg, which is not installed "
-                   "(Debian package: ffmpeg)\n";
-      return kUnavailableExit;
-    }
-    video = host::MakeVideoSink(*encoder, *options->videoPath, options->videoScale, sound,
-                                ::isatty(STDERR_FILENO) != 0, error);
+    video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
+                                ::isatty(STDERR_FILENO) != 0, first, error);
     if (!video) {
-      std::cerr << "korvid-capture: " << error << '\n';
+      Say(error);
       return kCannotCreateExit;
     }
   }
 
-  host::CaptureHost capture(options->keys, options->timeOfDay.value_or(host::LocalTimeOfDay()));
-  if (options->tracePath) {
-    auto trace = host::MakeTraceSink(*options->tracePath, error);
-    if (!trace) {
-      std::cerr << "korvid-capture: " << error << '\n';
-      return kCannotCreateExit;
-    }
-    capture.AddSink(std::move(trace));
-  }
-  if (options->wavPath) {
-    auto wav = host::MakeWavSink(*options->wavPath, sound, error);
-    if (!wav) {
-      std::cerr << "korvid-capture: " << error << '\n';
-      return kCannotCreateExit;
-    }
-    capture.AddSink(std::move(wav));
-  }
-  auto snapshots = std::make_unique<host::SnapshotSink>(options->pngs, options->dumps);
+  host::CaptureHost capture(options->keys, options->timeOfDay.value_or(host::LocalTimeOfDay()),
+                            options->frames.last);
+  if (testSignal != 0) capture.SignalAt(signalFrame, testSignal);
+  if (options->tracePath) capture.AddSink(host::MakeTraceSink(std::move(traceFile)));
+  if (options->wavPath) capture.AddSink(host::MakeWavSink(std::move(wavFile), sound, first));
+  auto snapshots = std::make_unique<host::SnapshotSink>(std::move(pngs), std::move(dumps));
   host::SnapshotSink* snapshotView = snapshots.get();
   capture.AddSink(std::move(snapshots));
   if (video) capture.AddSink(std::move(video));
@@ -81,18 +195,34 @@ int main(int argc, char** argv) {
   machine.files.SetDirectory(*showFolder);
   capture.Attach(machine);
   sound.Attach(machine);
-  machine.music.onTrouble = [](std::string_view what) {
-    std::cerr << "korvid-capture: " << what << '\n';
-  };
+  machine.music.onTrouble = [](std::string_view what) { Say(std::string(what)); };
+
+  host::WatchStopSignals();
   int exitCode = pc::RunProgram(machine, KorvidMain);
   std::cout.flush();
 
-  if (!capture.Finish(error)) {
-    std::cerr << "korvid-capture: " << error << '\n';
-    if (exitCode == 0) exitCode = 1;
+  if (host::StopSignal() == 0) {
+    if (!capture.Finish(error)) {
+      // One line for each output that could not be completed.
+      std::cerr << "korvid-capture: ";
+      for (const char c : error) std::cerr << c << (c == '\n' ? "korvid-capture: " : "");
+      std::cerr << '\n';
+      if (exitCode == 0) exitCode = kFailedExit;
+    }
+  } else {
+    capture.Discard();
   }
-  const auto missing = snapshotView->Missing();
-  for (const auto& line : missing) std::cerr << "korvid-capture: " << line << '\n';
-  if (!missing.empty() && exitCode == 0) exitCode = 1;
+  if (const int signal = host::StopSignal(); signal != 0) {
+    const uint64_t frame = capture.StoppedAt();
+    Say(std::string(host::StopSignalName(signal)) + ": stopped" +
+        (frame != 0 ? " at frame " + std::to_string(frame) : "") +
+        "; unfinished outputs removed");
+    return pc::kBreakExitCode;
+  }
+  auto missing = snapshotView->Missing();
+  const auto missedKeys = capture.MissedKeys();
+  missing.insert(missing.end(), missedKeys.begin(), missedKeys.end());
+  for (const auto& line : missing) Say(line);
+  if (!missing.empty() && exitCode == 0) exitCode = kFailedExit;
   return exitCode;
 }

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace host {
 
@@ -26,13 +27,27 @@ bool ParseFrameFile(std::string_view text, FrameFile& out) {
   return ParseFrame(text.substr(0, colon), out.frame);
 }
 
-bool ParseKey(std::string_view text, ScheduledKey& out) {
+// False with the reason in error.
+bool ParseKey(std::string_view text, ScheduledKey& out, std::string& error) {
   const auto colon = text.find(':');
   const std::string_view name = colon == std::string_view::npos ? "space" : text.substr(colon + 1);
+  if (!ParseFrame(text.substr(0, colon), out.frame)) {
+    error = "expected --key N[:NAME] with a frame number from 1, got '" + std::string(text) + "'";
+    return false;
+  }
   const auto key = pc::KeyByName(name);
-  if (!key) return false;
+  if (!key) {
+    error = "--key " + std::string(text) + ": unknown key name '" + std::string(name) + "'";
+    return false;
+  }
   out.key = *key;
-  return ParseFrame(text.substr(0, colon), out.frame);
+  return true;
+}
+
+bool ParseFrameRange(std::string_view text, FrameRange& out) {
+  const auto dash = text.find('-');
+  return dash != std::string_view::npos && ParseFrame(text.substr(0, dash), out.first) &&
+         ParseFrame(text.substr(dash + 1), out.last) && out.first <= out.last;
 }
 
 bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
@@ -54,7 +69,8 @@ bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
 std::string CaptureUsage() {
   return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
-         "                      [--video FILE] [--video-scale XxY] [--dir DIR]\n"
+         "                      [--video FILE] [--video-scale XxY] [--frames A-B] [--dir DIR]\n"
+         "       korvid-capture --help | --version\n"
          "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
          "by default the folder of korvid-capture itself, or the installed show's folder.\n"
          "The sound questions are answered on standard input. Frames count from 1.\n"
@@ -69,11 +85,20 @@ std::string CaptureUsage() {
          "  --video FILE          the run as a video made by ffmpeg: .mp4, .m4v, .mov (H.264)\n"
          "                        or .nut (FFV1, lossless)\n"
          "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n"
-         "  --dir DIR             the show's folder; output files stay relative to where you are\n";
+         "  --frames A-B          --wav and --video hold frames A to B; the run stops after B\n"
+         "  --dir DIR             the show's folder; output files stay relative to where you are\n"
+         "  --help, --version     this text, or the version, and nothing else\n"
+         "Every output is written whole under a temporary name and renamed when complete.\n"
+         "Exit codes: 0 the show ended; 1 an output failed or a frame was not reached;\n"
+         "2, 5, 100, 106 the show's run-time errors; 64 usage; 69 no ffmpeg for --video;\n"
+         "73 an output cannot be created; 255 stopped by a signal.\n";
 }
 
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
-  enum { kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir };
+  enum {
+    kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
+    kVersion
+  };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
                                  {"dump", required_argument, nullptr, kDump},
@@ -83,12 +108,29 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"video-scale", required_argument, nullptr, kVideoScale},
                                  {"wav", required_argument, nullptr, kWav},
                                  {"dir", required_argument, nullptr, kDir},
+                                 {"frames", required_argument, nullptr, kFrames},
+                                 {"help", no_argument, nullptr, kHelp},
+                                 {"version", no_argument, nullptr, kVersion},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
-  optind = 1;
+  optind = 0;  // GNU getopt starts afresh
   opterr = 0;
   int c;
-  while ((c = getopt_long(argc, argv, "", kLong, nullptr)) != -1) {
+  while (true) {
+    // getopt_long takes any unambiguous abbreviation; only whole names are taken here.
+    const int next = optind == 0 ? 1 : optind;
+    if (next < argc && std::strncmp(argv[next], "--", 2) == 0 && argv[next][2] != '\0') {
+      const std::string_view given(argv[next] + 2);
+      const std::string_view name = given.substr(0, given.find('='));
+      bool known = false;
+      for (const option* o = kLong; o->name != nullptr; ++o) known = known || name == o->name;
+      if (!known) {
+        error = "unknown option '--" + std::string(name) + "'";
+        return std::nullopt;
+      }
+    }
+    c = getopt_long(argc, argv, "+", kLong, nullptr);
+    if (c == -1) break;
     const std::string_view arg = optarg != nullptr ? optarg : "";
     switch (c) {
       case kTrace:
@@ -106,10 +148,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       }
       case kKey: {
         ScheduledKey key;
-        if (!ParseKey(arg, key)) {
-          error = "expected --key N[:NAME] with a known key name, got '" + std::string(arg) + "'";
-          return std::nullopt;
-        }
+        if (!ParseKey(arg, key, error)) return std::nullopt;
         options.keys.push_back(key);
         break;
       }
@@ -140,6 +179,19 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       case kDir:
         options.showDir = std::string(arg);
+        break;
+      case kFrames:
+        if (!ParseFrameRange(arg, options.frames)) {
+          error = "expected --frames A-B with frame numbers from 1, A not after B, got '" +
+                  std::string(arg) + "'";
+          return std::nullopt;
+        }
+        break;
+      case kHelp:
+        options.help = true;
+        break;
+      case kVersion:
+        options.version = true;
         break;
       default:
         error = "unknown option or missing argument: '" + std::string(argv[optind - 1]) + "'";

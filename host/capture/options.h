@@ -21,7 +21,15 @@ struct ScheduledKey {
   pc::KeyStroke key;
 };
 
+// --frames A-B: the frames the sound and video outputs hold; the run stops after the last.
+struct FrameRange {
+  uint64_t first = 1;
+  uint64_t last = UINT64_MAX;
+};
+
 struct CaptureOptions {
+  bool help = false;
+  bool version = false;
   std::optional<std::string> tracePath;
   std::vector<FrameFile> pngs;
   std::vector<FrameFile> dumps;
@@ -31,6 +39,7 @@ struct CaptureOptions {
   std::optional<std::string> videoPath;
   VideoScale videoScale;
   std::optional<std::string> showDir;  // the show's folder, when not the default
+  FrameRange frames;
 };
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.

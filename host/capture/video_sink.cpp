@@ -62,10 +62,10 @@ double VideoProgress::Speed(uint64_t frames) const {
   return seconds > 0 ? static_cast<double>(frames) / kFramesPerSecond / seconds : 0;
 }
 
-VideoSink::VideoSink(std::string encoder, std::string path, VideoFormat format, VideoScale scale,
-                     CaptureSound& sound, bool progress)
-    : encoder_(std::move(encoder)), path_(std::move(path)), format_(std::move(format)),
-      scale_(scale), sound_(&sound) {
+VideoSink::VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
+                     CaptureSound& sound, bool progress, uint64_t first)
+    : encoder_(std::move(encoder)), output_(std::move(output)), path_(output_.Path()),
+      first_(first), format_(std::move(format)), scale_(scale), sound_(&sound) {
   if (progress) progress_.emplace(path_);
 }
 
@@ -81,7 +81,8 @@ bool VideoSink::Start() {
     return false;
   }
   const auto args = EncoderArguments(
-      format_, scale_, soundRate_ > 0 ? std::optional<int>(soundRate_) : std::nullopt, path_);
+      format_, scale_, soundRate_ > 0 ? std::optional<int>(soundRate_) : std::nullopt,
+      output_.WritingPath());
   std::vector<int> fds = {pictures.read.Get()};
   if (soundRate_ > 0) fds.push_back(sound.read.Get());
   if (!encoderProcess_.Start(encoder_, args, fds, errors.write.Get(), failure_)) return false;
@@ -114,13 +115,11 @@ void VideoSink::EncoderFails() {
 }
 
 VideoSink::~VideoSink() {
-  if (!finished_) {
-    std::string ignored;
-    Finish(ignored);
-  }
+  if (!finished_) Discard();
 }
 
 void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& state) {
+  if (frame < first_) return;
   if (!started_) {
     started_ = true;
     if (!Start()) return;
@@ -131,9 +130,9 @@ void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& stat
     // the music of a frame goes with the picture before it. The first frame's plays while the
     // show sets itself up, before there is any picture.
     const auto samples = sound_->Samples(frame);
-    if (frame >= 2) {
+    if (frame > first_) {
       PushSound(samples, CaptureSound::SamplesAfter(frame, soundRate_) -
-                             CaptureSound::SamplesAfter(1, soundRate_));
+                             CaptureSound::SamplesAfter(first_, soundRate_));
     }
   }
   auto chunk = pictures_->Spare();
@@ -159,10 +158,38 @@ void VideoSink::PushSound(std::span<const uint8_t> samples, uint64_t due) {
   soundPipe_->Push(std::move(chunk));
 }
 
+void VideoSink::Cut(uint64_t frame) {
+  // The run stops at this retrace: under the last picture the music of this frame plays.
+  if (soundPipe_ && frame == lastFrame_ + 1) {
+    PushSound(sound_->Samples(frame), CaptureSound::SamplesAfter(frame, soundRate_) -
+                                          CaptureSound::SamplesAfter(first_, soundRate_));
+    cut_ = true;
+  }
+}
+
 bool VideoSink::Finish(std::string& error) {
+  const bool ok = Complete(error, true);
+  if (!ok) {
+    output_.Discard();
+    return false;
+  }
+  return output_.Commit(error);
+}
+
+void VideoSink::Discard() {
+  std::string ignored;
+  Complete(ignored, false);
+  output_.Discard();
+}
+
+bool VideoSink::Complete(std::string& error, bool report) {
   finished_ = true;
   // Under the last picture the music has stopped: the show ends right after its retrace.
-  if (soundPipe_) PushSound({}, CaptureSound::SamplesAfter(lastFrame_, soundRate_));
+  if (soundPipe_ && !cut_) {
+    PushSound({}, CaptureSound::SamplesAfter(lastFrame_, soundRate_) -
+                      CaptureSound::SamplesAfter(first_, soundRate_) +
+                      CaptureSound::SamplesAfter(1, soundRate_));
+  }
   std::string writeError;
   bool written = !pictures_ || pictures_->Close(writeError);
   if (soundPipe_ && !soundPipe_->Close(writeError)) written = false;
@@ -171,7 +198,7 @@ bool VideoSink::Finish(std::string& error) {
   const bool encoded = encoderProcess_.Wait(exitError);
   errors_.reset();  // all ffmpeg said is out
   bool ok = failure_.empty() && written && encoded && frames_ > 0;
-  if (progress_ && frames_ > 0) progress_->Done(delivered, ok);
+  if (progress_ && frames_ > 0 && report) progress_->Done(delivered, ok);
 
   if (!failure_.empty()) {
     error = path_ + ": " + failure_;
@@ -182,27 +209,19 @@ bool VideoSink::Finish(std::string& error) {
     error = path_ + ": " + writeError;
   } else if (frames_ == 0) {
     error = path_ + ": the run showed no frame, no video written";
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(path_, ignored)) std::filesystem::remove(path_, ignored);
   }
   return ok;
 }
 
 std::optional<std::string> FindVideoEncoder() { return FindOnPath("ffmpeg"); }
 
-std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, const std::string& path,
+std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
-                                         std::string& error) {
-  auto format = VideoFormatFor(path, error);
+                                         uint64_t first, std::string& error) {
+  auto format = VideoFormatFor(output.Path(), error);
   if (!format) return nullptr;
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  std::fclose(file);
-  return std::make_unique<VideoSink>(encoder, path, std::move(*format), scale, sound,
-                                     progress);
+  return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format), scale, sound,
+                                     progress, first);
 }
 
 }  // namespace host

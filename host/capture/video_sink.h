@@ -11,6 +11,7 @@
 #include "host/capture/capture_sound.h"
 #include "host/capture/video_format.h"
 #include "host/capture/video_pipe.h"
+#include "host/output_file.h"
 
 namespace host {
 
@@ -39,16 +40,21 @@ class VideoProgress {
 // the frame through another, each pipe written on its own thread while the show goes on.
 class VideoSink : public FrameSink {
  public:
-  VideoSink(std::string encoder, std::string path, VideoFormat format, VideoScale scale,
-            CaptureSound& sound, bool progress);
+  // The frames from `first` on, into `output`.
+  VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
+            CaptureSound& sound, bool progress, uint64_t first = 1);
   ~VideoSink() override;
   VideoSink(const VideoSink&) = delete;
   VideoSink& operator=(const VideoSink&) = delete;
   void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) override;
+  void Cut(uint64_t frame) override;
   bool Finish(std::string& error) override;
+  void Discard() override;
 
  private:
   bool Start();
+  // Ends the encoding; true when the file is complete.
+  bool Complete(std::string& error, bool report);
   // On the relay's thread: ffmpeg reports an error, so it is ending and reads no more. Left
   // fed, it could wait for sound that the show cannot make while the show waits on it.
   void EncoderFails();
@@ -56,7 +62,9 @@ class VideoSink : public FrameSink {
   void PushSound(std::span<const uint8_t> samples, uint64_t due);
 
   std::string encoder_;
+  OutputFile output_;
   std::string path_;
+  uint64_t first_;
   VideoFormat format_;
   VideoScale scale_;
   CaptureSound* sound_;
@@ -64,6 +72,7 @@ class VideoSink : public FrameSink {
   uint64_t samplesSent_ = 0;
   uint64_t lastFrame_ = 0;
   bool started_ = false;
+  bool cut_ = false;  // the run stopped after the last frame asked for
   bool finished_ = false;
   std::string failure_;
   uint64_t frames_ = 0;
@@ -77,10 +86,11 @@ class VideoSink : public FrameSink {
 // The encoder on PATH, or nothing.
 std::optional<std::string> FindVideoEncoder();
 
-// A sink writing FILE with the encoder at `encoder`. The file is made at once, so that a name
-// that cannot be written is reported before the run; nothing with the reason then.
-std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, const std::string& path,
+// A sink writing the output file (created by the caller, so that a name that cannot be written
+// is reported before the run) with the encoder at `encoder`, from frame `first` on; nothing
+// with the reason when the name asks for no format it knows.
+std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
-                                         std::string& error);
+                                         uint64_t first, std::string& error);
 
 }  // namespace host

@@ -1,6 +1,5 @@
 #include "host/capture/wav_sink.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -23,15 +22,11 @@ void Put32(uint8_t* at, uint32_t value) {
 
 class WavSink : public FrameSink {
  public:
-  WavSink(std::FILE* file, std::string path, CaptureSound& sound)
-      : file_(file), path_(std::move(path)), sound_(&sound) {}
-  ~WavSink() override {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  WavSink(const WavSink&) = delete;
-  WavSink& operator=(const WavSink&) = delete;
+  WavSink(OutputFile output, CaptureSound& sound, uint64_t first)
+      : output_(std::move(output)), file_(output_.Stream()), sound_(&sound), first_(first) {}
 
   void Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& /*state*/) override {
+    if (frame < first_) return;
     const auto samples = sound_->Samples(frame);
     // The music starts before the first frame, so by now the rate is known; the header goes
     // first, for a reader that takes the file as it is written.
@@ -46,11 +41,10 @@ class WavSink : public FrameSink {
     if (bytes_ % 2 != 0) std::fputc(0, file_);  // RIFF chunks end on an even offset
     // A pipe cannot go back; its reader gets the sizes of a file still being written.
     if (std::fseek(file_, 0, SEEK_SET) == 0) WriteHeader();
-    const bool ok = std::ferror(file_) == 0 && std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!ok) error = path_ + ": cannot write the sound";
-    return ok;
+    return output_.Commit(error);
   }
+
+  void Discard() override { output_.Discard(); }
 
  private:
   void WriteHeader() {
@@ -74,23 +68,18 @@ class WavSink : public FrameSink {
     headerWritten_ = true;
   }
 
+  OutputFile output_;
   std::FILE* file_;
-  std::string path_;
   CaptureSound* sound_;
+  uint64_t first_;
   bool headerWritten_ = false;
   uint64_t bytes_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<FrameSink> MakeWavSink(const std::string& path, CaptureSound& sound,
-                                       std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  return std::make_unique<WavSink>(file, path, sound);
+std::unique_ptr<FrameSink> MakeWavSink(OutputFile file, CaptureSound& sound, uint64_t first) {
+  return std::make_unique<WavSink>(std::move(file), sound, first);
 }
 
 }  // namespace host
