@@ -27,8 +27,17 @@ constexpr int kChannels = 4;
 uint16_t ReadWhole(const std::filesystem::path& file, std::vector<uint8_t>& bytes,
                    std::string& why) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) {
+  const auto status = std::filesystem::status(file, error);
+  if (!std::filesystem::exists(status)) {
     why = "not found";
+    return kMusicNotLoaded;
+  }
+  if (std::filesystem::is_directory(status)) {
+    why = "is a folder, not a module";
+    return kMusicNotLoaded;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    why = "is not a regular file";
     return kMusicNotLoaded;
   }
   const auto size = std::filesystem::file_size(file, error);
@@ -55,10 +64,11 @@ uint16_t ReadWhole(const std::filesystem::path& file, std::vector<uint8_t>& byte
   return kMusicPlaying;
 }
 
-// The kit plays four-channel modules of 31 samples. Checks the signature, and that the file
-// holds every pattern and sample byte its header counts: libxmp would play a cut-off file
-// with the missing sound left out, where a short read is a failed load.
-bool WholeModule(const std::vector<uint8_t>& bytes, std::string& why) {
+}  // namespace
+
+bool CheckModule(std::span<const uint8_t> bytes, std::string& why) {
+  constexpr size_t kSongLengthAt = 950;
+  constexpr size_t kOrderAt = 952;
   constexpr size_t kSignatureAt = 1080;
   constexpr size_t kHeaderBytes = 1084;
   constexpr size_t kPatternBytes = 64 * 4 * 4;
@@ -72,20 +82,29 @@ bool WholeModule(const std::vector<uint8_t>& bytes, std::string& why) {
     return false;
   }
   size_t size = kHeaderBytes;
+  size_t sampleBytes = 0;
   for (size_t i = 0; i < 31; ++i) {
     const size_t at = 20 + 30 * i + 22;
-    size += 2 * ((static_cast<size_t>(bytes[at]) << 8) | bytes[at + 1]);
+    sampleBytes += 2 * ((static_cast<size_t>(bytes[at]) << 8) | bytes[at + 1]);
   }
-  const auto order = bytes.begin() + 952;
+  size += sampleBytes;
+  const auto order = bytes.begin() + kOrderAt;
   size += kPatternBytes * (static_cast<size_t>(*std::max_element(order, order + 128)) + 1);
   if (bytes.size() < size) {
     why = "cut short";
     return false;
   }
+  // A module like these loads, and plays nothing.
+  if (bytes[kSongLengthAt] == 0) {
+    why = "the song has no positions";
+    return false;
+  }
+  if (sampleBytes == 0) {
+    why = "every sample is empty";
+    return false;
+  }
   return true;
 }
-
-}  // namespace
 
 // One loaded module in libxmp, and the device's character on its way out. Owns the context,
 // the module and the running player; hands out libxmp's frames in blocks of any size.
@@ -107,7 +126,7 @@ class MusicKit::Player {
       why = "no memory for the player";
       return kMusicOutOfMemory;
     }
-    if (!WholeModule(bytes, why)) return kMusicNotLoaded;
+    if (!CheckModule(bytes, why)) return kMusicNotLoaded;
     bytes_ = std::move(bytes);
     const int error =
         xmp_load_module_from_memory(context_, bytes_.data(), static_cast<long>(bytes_.size()));

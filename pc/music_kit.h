@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "pc/sound_output.h"
@@ -28,6 +30,12 @@ inline constexpr uint16_t kPlayModeRepeat = 4;
 
 // The largest module the kit takes into memory; a bigger file is "not enough memory".
 inline constexpr std::uintmax_t kMaxModuleBytes = 16u << 20;
+
+// The check a module passes before libxmp sees it: a four-channel module of 31 samples whose file
+// holds every pattern and sample byte its header counts (libxmp would play a cut-off file with
+// the missing sound left out, where a short read is a failed load), with a song of at least one
+// position and at least one sample that holds sound. False with the reason in why.
+bool CheckModule(std::span<const uint8_t> bytes, std::string& why);
 
 // The music player the program hands its module to: loads a MOD module with libxmp and mixes
 // it, in the chosen device's character, for the sound output the host gives it. The output

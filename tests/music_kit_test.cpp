@@ -149,25 +149,43 @@ TEST_F(MusicKitTest, ModulesThatCannotBeLoadedGiveStatusOneAndLeaveTheKitStopped
   for (auto& b : random) b = static_cast<uint8_t>(generator());
   std::vector<uint8_t> eightChannels = SmallModule();
   std::copy_n("8CHN", 4, eightChannels.begin() + 1080);
-  const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
-      {"empty.mod", {}},
-      {"header.mod", {whole.begin(), whole.begin() + 600}},
-      {"patterns.mod", {whole.begin(), whole.begin() + 5000}},
-      {"samples.mod", {whole.begin(), whole.end() - 1}},
-      {"random.mod", random},
-      {"eight.mod", eightChannels},
+  // Modules that load and could make no sound.
+  std::vector<uint8_t> noPositions = SmallModule();
+  noPositions[950] = 0;
+  std::vector<uint8_t> noSamples = SmallModule();
+  for (size_t i = 0; i < 31; ++i) noSamples[20 + 30 * i + 22] = noSamples[20 + 30 * i + 23] = 0;
+  struct Bad {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string why;
   };
-  for (const auto& [name, bytes] : files) {
+  const std::vector<Bad> files = {
+      {"empty.mod", {}, "not a module"},
+      {"header.mod", {whole.begin(), whole.begin() + 600}, "not a module"},
+      {"patterns.mod", {whole.begin(), whole.begin() + 5000}, "cut short"},
+      {"samples.mod", {whole.begin(), whole.end() - 1}, "cut short"},
+      {"random.mod", random, "not a four-channel module"},
+      {"eight.mod", eightChannels, "not a four-channel module"},
+      {"positions.mod", noPositions, "the song has no positions"},
+      {"sampleless.mod", noSamples, "every sample is empty"},
+  };
+  for (const auto& [name, bytes, why] : files) {
     troubles.clear();
     EXPECT_EQ(Start(Write(name, bytes)), pc::kMusicNotLoaded) << name;
     EXPECT_FALSE(kit.Playing()) << name;
     EXPECT_EQ(output.starts, 0) << name;
     ASSERT_EQ(troubles.size(), 1u) << name;
-    EXPECT_NE(troubles[0].find(name), std::string::npos) << troubles[0];
+    EXPECT_EQ(troubles[0], name + ": " + why + "; the show runs silent");
   }
   fs::create_directory(dir / "folder.mod");
-  EXPECT_EQ(Start(dir / "folder.mod"), pc::kMusicNotLoaded);
-  EXPECT_EQ(Start(dir / "missing.mod"), pc::kMusicNotLoaded);
+  for (const auto& [name, why] : {std::pair<std::string, std::string>{"folder.mod",
+                                                                      "is a folder, not a module"},
+                                  {"missing.mod", "not found"}}) {
+    troubles.clear();
+    EXPECT_EQ(Start(dir / name), pc::kMusicNotLoaded);
+    ASSERT_EQ(troubles.size(), 1u) << name;
+    EXPECT_EQ(troubles[0], name + ": " + why + "; the show runs silent");
+  }
   kit.Stop();
   EXPECT_EQ(output.stops, 0);
 }
