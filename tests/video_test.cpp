@@ -87,14 +87,24 @@ std::vector<uint8_t> ScaledPng(const std::filesystem::path& path, int scaleX = k
 }
 
 // Keys in every frame make every effect that looks for one end at its first look: the show at
-// its shortest, whatever its parts.
-std::vector<std::string> ShortRun() {
+// its shortest, whatever its parts. The keys end with its last frame, as a key for a frame the
+// run never reaches is reported.
+std::vector<std::string> KeysUpTo(size_t last) {
   std::vector<std::string> args = {"--time-of-day", "12:00:00.00"};
-  for (int frame = 1; frame <= 7000; ++frame) {
+  for (size_t frame = 1; frame <= last; ++frame) {
     args.push_back("--key");
     args.push_back(std::to_string(frame));
   }
   return args;
+}
+
+std::vector<std::string> ShortRun() {
+  static const size_t frames = [] {
+    const auto probe = RunCapture(KeysUpTo(7000));
+    std::filesystem::remove_all(probe.dir);
+    return probe.trace.size();
+  }();
+  return KeysUpTo(frames);
 }
 
 // Frames worth comparing: a few whose pictures differ from the frame before, spread over the run,
