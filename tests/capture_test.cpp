@@ -4,9 +4,13 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 
 #include <sys/wait.h>
 
+#include "host/version.h"
 #include "pc/rom_font.h"
 #include "tests/support/capture_run.h"
 
@@ -171,3 +175,314 @@ TEST(ShowFolder, DirChoosesTheFolderTheShowOpensItsFilesIn) {
   EXPECT_NE(missing.err.find("/no/such/folder"), std::string::npos) << missing.err;
   EXPECT_TRUE(missing.trace.empty());
 }
+
+// Hostile runs: whatever the input and the names, each output is whole or absent, an input is
+// never harmed, and each failure is told in one line with its exit code.
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Text(const fs::path& path) {
+  const auto bytes = test::ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+size_t Lines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// korvid-capture in `dir`, which is the show's folder, with standard input from `input` (a path
+// relative to `dir`) and `env` before it.
+Outcome RunIn(const fs::path& dir, const std::vector<std::string>& args, const std::string& input,
+          const std::string& env = "") {
+  std::string command = "cd '" + dir.string() + "' && " + env + " '" KORVID_BIN_DIR
+                        "/korvid-capture' --dir .";
+  for (const auto& arg : args) command += " '" + arg + "'";
+  command += " < " + input + " > stdout.txt 2> stderr.txt";
+  const int status = std::system(command.c_str());
+  Outcome run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = Text(dir / "stdout.txt");
+  run.err = Text(dir / "stderr.txt");
+  fs::remove(dir / "stdout.txt");
+  fs::remove(dir / "stderr.txt");
+  return run;
+}
+
+// A WAV file whose header tells its own length and the length of its samples.
+void ExpectWholeWav(const fs::path& path, bool withSamples) {
+  const auto wav = test::ReadFileBytes(path);
+  ASSERT_GE(wav.size(), 44u) << path;
+  const auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 |
+                                 wav[at + 3] << 24);
+  };
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(u32(4), wav.size() - 8);
+  const uint32_t data = u32(40);
+  EXPECT_EQ(data + (data % 2), wav.size() - 44);
+  EXPECT_EQ(data > 0, withSamples) << data << " bytes of samples";
+}
+
+// A trace of whole lines, each of seven fields.
+void ExpectWholeTrace(const fs::path& path, size_t frames) {
+  const std::string trace = Text(path);
+  ASSERT_FALSE(trace.empty()) << path;
+  EXPECT_EQ(trace.back(), '\n');
+  EXPECT_EQ(Lines(trace), frames + 1);
+  EXPECT_EQ(trace.rfind("frame,chain4,", 0), 0u);
+}
+
+// Every name in the folder, so that nothing left behind (a temporary file) goes unseen.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+const std::set<std::string> kShowFiles = {"korvid.exe", "korvid.001", "stdin.txt"};
+
+std::set<std::string> ShowFilesAnd(std::initializer_list<std::string> more) {
+  std::set<std::string> names = kShowFiles;
+  names.insert(more.begin(), more.end());
+  return names;
+}
+
+struct Hostile {
+  const char* name;
+  std::function<void(const fs::path&)> setUp;
+  std::vector<std::string> args;
+  std::string typed;  // standard input, or
+  std::string input;  // a file to read it from
+  std::string env;
+  int exitCode;
+  std::string line;  // the one line on standard error, in part; none when empty
+  std::function<void(const fs::path&, const Outcome&)> after;
+};
+
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
+
+void Nothing(const fs::path&) {}
+
+class HostileRun : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileRun, GivesItsExitCodeOneLineAndOutputsWholeOrAbsent) {
+  const Hostile& h = GetParam();
+  const fs::path dir = test::MakeRunFolder();
+  std::ofstream(dir / "stdin.txt", std::ios::binary) << h.typed;
+  h.setUp(dir);
+  const auto read = [](const fs::path& file) {
+    return fs::is_regular_file(file) ? test::ReadFileBytes(file) : std::vector<uint8_t>();
+  };
+  const auto program = read(dir / "korvid.exe");
+  const auto music = read(dir / "korvid.001");
+  const Outcome run = RunIn(dir, h.args, h.input.empty() ? "stdin.txt" : h.input, h.env);
+  EXPECT_EQ(run.exitCode, h.exitCode) << run.err;
+  if (h.line.empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_EQ(Lines(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find(h.line), std::string::npos) << run.err;
+  }
+  // The show's own files are as they were.
+  if (fs::is_regular_file(dir / "korvid.exe")) {
+    EXPECT_TRUE(test::ReadFileBytes(dir / "korvid.exe") == program) << "korvid.exe changed";
+  }
+  if (fs::is_regular_file(dir / "korvid.001")) {
+    EXPECT_TRUE(test::ReadFileBytes(dir / "korvid.001") == music) << "korvid.001 changed";
+  }
+  if (h.after) h.after(dir, run);
+}
+
+const std::string kSound = "2\n16000\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileRun,
+    ::testing::Values(
+        // The answers.
+        Hostile{"EndlessNulsAreNotANumber", Nothing, {"--trace", "t.csv"}, "", "/dev/zero", "",
+                106, "",
+                [](const fs::path& dir, const Outcome& run) {
+                  EXPECT_NE(run.out.find("Runtime error 106"), std::string::npos) << run.out;
+                  ExpectWholeTrace(dir / "t.csv", 0);
+                }},
+        Hostile{"CarriageReturnsEndTheAnswers", Nothing, {"--wav", "w.wav"}, "2\r16000\r", "",
+                "", 0, "",
+                [](const fs::path& dir, const Outcome&) { ExpectWholeWav(dir / "w.wav", true); }},
+        // Stopped runs.
+        Hostile{"TermLeavesNoUnfinishedOutput", Nothing,
+                {"--trace", "t.csv", "--wav", "w.wav", "--png", "10:early.png", "--png",
+                 "5000:late.png"},
+                kSound, "", "KORVID_CAPTURE_TEST_SIGNAL=3000:TERM", 255,
+                "SIGTERM: stopped at frame 3001; unfinished outputs removed",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_EQ(Names(dir), ShowFilesAnd({"early.png"}));
+                  EXPECT_EQ(test::ReadFileBytes(dir / "early.png").size() > 800, true);
+                }},
+        Hostile{"InterruptAtTheFirstFrame", Nothing, {"--trace", "t.csv", "--dump", "1:d.bin"},
+                "0\n", "", "KORVID_CAPTURE_TEST_SIGNAL=1:INT", 255, "SIGINT: stopped at frame 2",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_EQ(Names(dir), ShowFilesAnd({"d.bin"}));
+                  EXPECT_EQ(fs::file_size(dir / "d.bin"), 263975u);
+                }},
+        Hostile{"HangUpKeepsWhatWasThereBefore",
+                [](const fs::path& dir) { std::ofstream(dir / "w.wav") << "older"; },
+                {"--wav", "w.wav"}, kSound, "", "KORVID_CAPTURE_TEST_SIGNAL=100:HUP", 255,
+                "SIGHUP",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_EQ(Text(dir / "w.wav"), "older");
+                  EXPECT_EQ(Names(dir), ShowFilesAnd({"w.wav"}));
+                }},
+        Hostile{"BrokenPipe", Nothing, {"--trace", "t.csv"}, "0\n", "",
+                "KORVID_CAPTURE_TEST_SIGNAL=50:PIPE", 255, "SIGPIPE",
+                [](const fs::path& dir, const Outcome&) { EXPECT_EQ(Names(dir), kShowFiles); }},
+        // Outputs that would harm an input or each other.
+        Hostile{"TraceOverTheProgram", Nothing, {"--trace", "korvid.exe"}, "0\n", "", "", 64,
+                "--trace korvid.exe: that is the show's korvid.exe", nullptr},
+        Hostile{"PngOverTheProgram", Nothing, {"--png", "10:korvid.exe"}, "0\n", "", "", 64,
+                "--png 10:korvid.exe: that is the show's korvid.exe", nullptr},
+        Hostile{"WavOverTheMusic", Nothing, {"--wav", "./korvid.001"}, kSound, "", "", 64,
+                "--wav ./korvid.001: that is the show's korvid.001", nullptr},
+        Hostile{"ThroughALink",
+                [](const fs::path& dir) { fs::create_symlink("korvid.exe", dir / "link.csv"); },
+                {"--trace", "link.csv"}, "0\n", "", "", 64, "link.csv: that is the show's",
+                nullptr},
+        Hostile{"ThroughAHardLink",
+                [](const fs::path& dir) {
+                  fs::create_hard_link(dir / "korvid.001", dir / "hard.bin");
+                },
+                {"--dump", "5:hard.bin"}, "0\n", "", "", 64, "hard.bin: that is the show's",
+                nullptr},
+        Hostile{"ThroughAnotherSpellingOfTheFolder",
+                [](const fs::path& dir) { fs::create_directory(dir / "sub"); },
+                {"--trace", "sub/../korvid.exe"}, "0\n", "", "", 64, "korvid.exe", nullptr},
+        Hostile{"TwoOutputsInOneFile", Nothing, {"--trace", "same", "--wav", "same"}, kSound, "",
+                "", 64, "--wav same: the same file as --trace same",
+                [](const fs::path& dir, const Outcome& run) {
+                  EXPECT_EQ(run.out, "") << "the dialogue began";
+                  EXPECT_EQ(Names(dir), kShowFiles);
+                }},
+        Hostile{"TwoSpellingsOfANewFile", Nothing, {"--png", "3:a.png", "--dump", "4:./a.png"},
+                "0\n", "", "", 64, "the same file as --png 3:a.png", nullptr},
+        Hostile{"DevNullTakesMany", Nothing,
+                {"--trace", "/dev/null", "--wav", "/dev/null", "--png", "3:/dev/null"}, kSound, "",
+                "", 0, "", nullptr},
+        // Outputs that cannot be made.
+        Hostile{"NoSuchFolder", Nothing, {"--png", "6000:/no/such/dir/x.png"}, "0\n", "", "", 73,
+                "/no/such/dir/x.png: No such file or directory",
+                [](const fs::path& dir, const Outcome& run) {
+                  EXPECT_EQ(run.out, "") << "the dialogue began";
+                  EXPECT_EQ(Names(dir), kShowFiles);
+                }},
+        Hostile{"AFolderInTheWay",
+                [](const fs::path& dir) { fs::create_directory(dir / "t.csv"); },
+                {"--wav", "w.wav", "--trace", "t.csv"}, "0\n", "", "", 73,
+                "t.csv: Is a directory",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_EQ(Names(dir), ShowFilesAnd({"t.csv"}));
+                }},
+        Hostile{"ADiskThatIsFull", Nothing, {"--trace", "/dev/full"}, "0\n", "", "", 1,
+                "/dev/full: No space left on device", nullptr},
+        // A symbolic link at an output's name is replaced, never written through.
+        Hostile{"ALinkAtTheNameIsReplaced",
+                [](const fs::path& dir) {
+                  std::ofstream(dir / "other.txt") << "keep";
+                  fs::create_symlink("other.txt", dir / "t.csv");
+                },
+                {"--trace", "t.csv"}, "0\n", "", "", 0, "",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_FALSE(fs::is_symlink(dir / "t.csv"));
+                  ExpectWholeTrace(dir / "t.csv", 6739);
+                  EXPECT_EQ(Text(dir / "other.txt"), "keep");
+                }},
+        // Silence with its reason.
+        Hostile{"AFolderForTheMusic",
+                [](const fs::path& dir) {
+                  fs::remove(dir / "korvid.001");
+                  fs::create_directory(dir / "korvid.001");
+                },
+                {"--wav", "w.wav"}, kSound, "", "", 0,
+                "korvid.001: is a folder, not a module; the show runs silent",
+                [](const fs::path& dir, const Outcome&) { ExpectWholeWav(dir / "w.wav", false); }},
+        Hostile{"AModuleWithoutASong",
+                [](const fs::path& dir) {
+                  std::fstream music(dir / "korvid.001",
+                                     std::ios::in | std::ios::out | std::ios::binary);
+                  music.seekp(950);
+                  music.put('\0');
+                },
+                {}, kSound, "", "", 0, "korvid.001: the song has no positions", nullptr},
+        // Options.
+        Hostile{"AKeyNeverReached", Nothing, {"--key", "99999"}, "0\n", "", "", 1,
+                "frame 99999 not reached: --key 99999", nullptr},
+        Hostile{"FramesAfterTheClip", Nothing,
+                {"--frames", "100-200", "--trace", "t.csv", "--png", "201:late.png"}, "0\n", "",
+                "", 1, "frame 201 not reached: late.png",
+                [](const fs::path& dir, const Outcome&) {
+                  ExpectWholeTrace(dir / "t.csv", 200);
+                  EXPECT_FALSE(fs::exists(dir / "late.png"));
+                }}),
+    [](const ::testing::TestParamInfo<Hostile>& param) { return param.param.name; });
+
+TEST(CaptureOptions, HelpAndVersionGoToStandardOutput) {
+  const auto help = RunCapture({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: korvid-capture", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.trace.empty()) << "ran although --help";
+  const auto version = RunCapture({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("korvid-capture ") + host::kVersion + "\n");
+}
+
+TEST(CaptureOptions, MistakesNameWhatIsWrongInTheFirstLine) {
+  struct Mistake {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Mistake mistakes[] = {
+      {{"--tr", "t.csv"}, "unknown option '--tr'"},
+      {{"--trac=t.csv"}, "unknown option '--trac'"},
+      {{"--key", "18446744073709551616"}, "with a frame number from 1"},
+      {{"--key", "5:nokey"}, "unknown key name 'nokey'"},
+      {{"--frames", "200-100"}, "--frames A-B"},
+      {{"--frames", "0-100"}, "--frames A-B"},
+      {{"--frames", "100"}, "--frames A-B"},
+  };
+  for (const auto& m : mistakes) {
+    const auto result = RunCapture(m.args);
+    EXPECT_EQ(result.exitCode, 64) << m.args[0];
+    const std::string first = result.err.substr(0, result.err.find('\n'));
+    EXPECT_NE(first.find(m.line), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("usage: korvid-capture"), std::string::npos);
+    EXPECT_TRUE(result.trace.empty()) << "ran although " << m.args[0];
+  }
+}
+
+// A clip's sound is exactly its part of the whole run's, so clips put together make the whole.
+TEST(CaptureFrames, AClipsSoundIsItsPartOfTheWholeRun) {
+  const auto whole = RunCapture({"--wav", "w.wav"}, kSound);
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const auto clip = RunCapture({"--frames", "1339-2338", "--wav", "w.wav"}, kSound);
+  ASSERT_EQ(clip.exitCode, 0) << clip.err;
+  ExpectWholeWav(clip.dir / "w.wav", true);
+  EXPECT_EQ(clip.trace.size(), 2338u);
+  const auto all = test::ReadFileBytes(whole.dir / "w.wav");
+  const auto part = test::ReadFileBytes(clip.dir / "w.wav");
+  const auto samples = [](uint64_t frames) { return frames * 16000 * 1796 / 125875; };
+  const size_t from = 44 + samples(1338);
+  const size_t count = samples(2338) - samples(1338);
+  ASSERT_EQ(part.size() - 44 - count % 2, count);
+  ASSERT_GE(all.size(), from + count);
+  EXPECT_TRUE(std::equal(part.begin() + 44, part.begin() + 44 + static_cast<long>(count),
+                         all.begin() + static_cast<long>(from)));
+  for (uint64_t f = 1; f <= 2338; ++f) ASSERT_EQ(clip.Frame(f).pictureCrc, whole.Frame(f).pictureCrc);
+}
+
+}  // namespace

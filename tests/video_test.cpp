@@ -421,3 +421,49 @@ TEST(VideoEncoder, AnEncoderFailingWithTheSoundToReadDoesNotHoldUpTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// --frames A-B: the video holds pictures A to B, each with the music that plays while it shows,
+// made after a run that records nothing before A.
+TEST(ClipVideo, HoldsOnlyItsFramesAndTheMusicUnderThem) {
+  SKIP_WITHOUT_FFMPEG();
+  const auto result = RunCapture({"--frames", "1339-1400", "--video", "clip.nut", "--video-scale",
+                                  "1x1", "--wav", "clip.wav", "--time-of-day", "12:00:00.00"},
+                                 kWithSound);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.trace.size(), 1400u) << "the trace holds the frames the run went through";
+  const auto video = result.dir / "clip.nut";
+  EXPECT_EQ(Probe(video, "v", "stream=nb_read_frames", true), "62\n");
+  const auto decoded = Output("ffmpeg -v error -nostdin -i " + Quote(video.string()) +
+                              " -map 0:a -f u8 -");
+  ASSERT_EQ(decoded.size(), SamplesOfFrames(1401) - SamplesOfFrames(1339));
+  // The --wav clip holds the music of frames 1339 to 1400; under picture n plays frame n + 1's.
+  const auto wav = test::ReadFileBytes(result.dir / "clip.wav");
+  const size_t skip = 44 + SamplesOfFrames(1339) - SamplesOfFrames(1338);
+  const size_t shared = SamplesOfFrames(1400) - SamplesOfFrames(1339);
+  ASSERT_GE(wav.size(), skip + shared);
+  const std::string music(wav.begin() + static_cast<long>(skip),
+                          wav.begin() + static_cast<long>(skip + shared));
+  EXPECT_TRUE(decoded.compare(0, shared, music) == 0) << "the video's sound is not the clip's";
+  EXPECT_NE(decoded.find_first_not_of('\x80'), std::string::npos) << "silence, not music";
+}
+
+// A stopped run leaves no shorter video that could pass for the whole show.
+TEST(ClipVideo, AStoppedRunLeavesNoVideo) {
+  SKIP_WITHOUT_FFMPEG();
+  const auto dir = test::MakeRunFolder();
+  const std::string command = "cd " + Quote(dir.string()) +
+                              " && KORVID_CAPTURE_TEST_SIGNAL=300:TERM " KORVID_BIN_DIR
+                              "/korvid-capture --dir . --video v.mp4 --video-scale 1x1 "
+                              "< /dev/null > /dev/null 2> err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const auto name = entry.path().filename().string();
+    EXPECT_TRUE(name == "korvid.exe" || name == "korvid.001" || name == "err.txt") << name;
+  }
+}
+
+}  // namespace
