@@ -28,10 +28,14 @@ bool SystemName(const fs::path& absolute) {
   return *part == "dev" || *part == "proc";
 }
 
+// The mode a file made by open(2) would get. The umask is read once: reading it means setting it.
 mode_t CreationMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
 }
 
 }  // namespace

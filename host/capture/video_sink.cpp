@@ -177,6 +177,8 @@ bool VideoSink::Finish(std::string& error) {
 }
 
 void VideoSink::Discard() {
+  // The progress line ends, so that what is said next stands on a line of its own.
+  if (progress_ && frames_ > 0) progress_->Interrupt();
   std::string ignored;
   Complete(ignored, false);
   output_.Discard();
