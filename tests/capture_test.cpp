@@ -8,7 +8,12 @@
 #include <functional>
 #include <set>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "host/version.h"
 #include "pc/rom_font.h"
@@ -314,7 +319,14 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         Hostile{"CarriageReturnsEndTheAnswers", Nothing, {"--wav", "w.wav"}, "2\r16000\r", "",
                 "", 0, "",
-                [](const fs::path& dir, const Outcome&) { ExpectWholeWav(dir / "w.wav", true); }},
+                [](const fs::path& dir, const Outcome&) {
+                  ExpectWholeWav(dir / "w.wav", true);
+                  // Made as any file is, not for its owner alone as its temporary file was.
+                  const mode_t mask = ::umask(0);
+                  ::umask(mask);
+                  EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "w.wav").permissions()),
+                            0666 & ~mask);
+                }},
         // Stopped runs.
         Hostile{"TermLeavesNoUnfinishedOutput", Nothing,
                 {"--trace", "t.csv", "--wav", "w.wav", "--png", "10:early.png", "--png",
@@ -483,6 +495,44 @@ TEST(CaptureFrames, AClipsSoundIsItsPartOfTheWholeRun) {
   EXPECT_TRUE(std::equal(part.begin() + 44, part.begin() + 44 + static_cast<long>(count),
                          all.begin() + static_cast<long>(from)));
   for (uint64_t f = 1; f <= 2338; ++f) ASSERT_EQ(clip.Frame(f).pictureCrc, whole.Frame(f).pictureCrc);
+}
+
+}  // namespace
+
+namespace {
+
+// A signal while the dialogue waits for its answer: the run stops at its first frame.
+TEST(CaptureStop, ASignalDuringTheQuestionsStopsTheRunBeforeItsFirstFrame) {
+  const auto dir = test::MakeRunFolder();
+  int typed[2];
+  ASSERT_EQ(::pipe(typed), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(typed[0], STDIN_FILENO);
+    ::close(typed[1]);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    std::freopen("stdout.txt", "w", stdout);
+    std::freopen("stderr.txt", "w", stderr);
+    ::execl(KORVID_BIN_DIR "/korvid-capture", "korvid-capture", "--dir", ".", "--trace", "t.csv",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(typed[0]);
+  // The answer never comes; the questions are out once the last line of the first is written.
+  for (int i = 0; i < 1000 && Text(dir / "stdout.txt").find("220H\n") == std::string::npos; ++i) {
+    ::usleep(10000);
+  }
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(typed[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(Text(dir / "stderr.txt"),
+            "korvid-capture: SIGTERM: stopped at frame 1; unfinished outputs removed\n");
+  EXPECT_EQ(Names(dir), (std::set<std::string>{"korvid.exe", "korvid.001", "stdout.txt",
+                                                "stderr.txt"}));
 }
 
 }  // namespace
