@@ -1,6 +1,8 @@
 #include "host/capture/stop_signal.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -12,17 +14,22 @@ namespace {
 
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+int emptyInput = -1;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void TakeNote(int signal) {
   int none = 0;
   stopSignal.compare_exchange_strong(none, signal);
+  // Nothing more is read: the dialogue finds the end of its input, whether it waits in its read
+  // now or is about to.
+  if (emptyInput >= 0) ::dup2(emptyInput, STDIN_FILENO);
 }
 
 }  // namespace
 
 void WatchStopSignals() {
+  emptyInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   struct sigaction action {};
   action.sa_handler = TakeNote;
   sigemptyset(&action.sa_mask);
