@@ -179,6 +179,9 @@ bool VideoSink::Finish(std::string& error) {
 void VideoSink::Discard() {
   // The progress line ends, so that what is said next stands on a line of its own.
   if (progress_ && frames_ > 0) progress_->Interrupt();
+  // What waits for the encoder is not wanted any more: it ends at once.
+  if (soundPipe_) soundPipe_->Abandon();
+  if (pictures_) pictures_->Abandon();
   std::string ignored;
   Complete(ignored, false);
   output_.Discard();
