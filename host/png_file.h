@@ -11,3 +11,12 @@ bool WriteIndexedPng(const std::string& path, const uint8_t* pixels, int width, 
                      const uint8_t palette[768], std::string& error);
 
 }  // namespace host
+
+namespace host {
+
+// Writes an 8-bit RGB PNG (3 bytes a pixel, row after row). False on failure, with the reason in
+// error.
+bool WriteRgbPng(const std::string& path, const uint8_t* pixels, int width, int height,
+                 std::string& error);
+
+}  // namespace host

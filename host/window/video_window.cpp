@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/window/logo_icon.h"
+
 namespace host {
 
 namespace {
@@ -74,22 +76,27 @@ SdlVideo::SdlVideo() {
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }
 
-std::unique_ptr<VideoWindow> VideoWindow::Open(std::string& error) {
+std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
+                                               std::string& error) {
   std::unique_ptr<VideoWindow> w(new VideoWindow());
+  w->scaling_ = settings.scaling;
+  w->fullScreen_ = settings.fullScreen;
   SDL_DisplayMode desktop{};
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
-  int width = 0;
-  int height = 0;
-  ComfortableWindowSize(desktop.w, desktop.h, width, height);
+  int width = settings.width;
+  int height = settings.height;
+  if (width <= 0 || height <= 0) ComfortableWindowSize(desktop.w, desktop.h, width, height);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    width, height,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                        SDL_WINDOW_HIDDEN));
+                                    width, height, flags));
   if (!w->window_) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
+  w->SetIcon();
+  if (settings.fullScreen) SDL_ShowCursor(SDL_DISABLE);
   w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
                                         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                             SDL_RENDERER_TARGETTEXTURE));
@@ -111,6 +118,24 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(std::string& error) {
   SDL_ShowWindow(w->window_.get());
   w->Draw();
   return w;
+}
+
+void VideoWindow::SetIcon() {
+  // The logo stored at the end of the program's own file (korvid.exe), made small.
+  const auto logo = LogoRegionOf("/proc/self/exe");
+  if (!logo) return;
+  const auto icon = IconFromLogo(*logo, 64);
+  if (!icon) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(icon->rgba.data()), icon->size, icon->size, 32, icon->size * 4,
+      SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_.get(), surface);
+  SDL_FreeSurface(surface);
+}
+
+SharpLayout VideoWindow::Layout(int width, int height, int maxTexture) const {
+  return LayoutFor(scaling_, width, height, maxTexture);
 }
 
 bool VideoWindow::UseRenderer(std::string& error) {
@@ -168,7 +193,7 @@ void VideoWindow::DrawWithRenderer() {
   if (width != outputWidth_ || height != outputHeight_) {
     outputWidth_ = width;
     outputHeight_ = height;
-    layout_ = LayoutSharp(width, height, maxTexture_);
+    layout_ = Layout(width, height, maxTexture_);
     enlarged_.reset();
   }
   const SDL_Rect where{layout_.x, layout_.y, layout_.width, layout_.height};
@@ -202,7 +227,7 @@ void VideoWindow::DrawOnCpu() {
     surface_ = surface;
     outputWidth_ = surface->w;
     outputHeight_ = surface->h;
-    layout_ = LayoutSharp(outputWidth_, outputHeight_, 1 << 15);
+    layout_ = Layout(outputWidth_, outputHeight_, 1 << 15);
     scaler_.Configure(layout_);
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
