@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/window/logo_icon.h"
+#include "host/window/x11_manager.h"
 
 namespace host {
 
@@ -80,23 +81,21 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
                                                std::string& error) {
   std::unique_ptr<VideoWindow> w(new VideoWindow());
   w->scaling_ = settings.scaling;
-  w->fullScreen_ = settings.fullScreen;
   SDL_DisplayMode desktop{};
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
   int width = settings.width;
   int height = settings.height;
   if (width <= 0 || height <= 0) ComfortableWindowSize(desktop.w, desktop.h, width, height);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-  if (settings.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    width, height, flags));
+                                    width, height,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                        SDL_WINDOW_HIDDEN));
   if (!w->window_) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
   w->SetIcon();
-  if (settings.fullScreen) SDL_ShowCursor(SDL_DISABLE);
   w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
                                         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                             SDL_RENDERER_TARGETTEXTURE));
@@ -115,6 +114,8 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
   if (w->renderer_ && !w->UseRenderer(error)) return nullptr;
   // Only now: a renderer may have made the window again, for a visual it can draw with.
   w->guard_ = std::make_unique<X11WindowGuard>(w->window_.get());
+  w->managed_ = HasWindowManager(w->window_.get());
+  if (settings.fullScreen) w->SetFullScreen(true);
   SDL_ShowWindow(w->window_.get());
   w->Draw();
   return w;
@@ -291,10 +292,28 @@ std::string VideoWindow::Describe() const {
   return how + " " + std::to_string(outputWidth_) + "x" + std::to_string(outputHeight_);
 }
 
-void VideoWindow::ToggleFullScreen() {
-  fullScreen_ = !fullScreen_;
-  SDL_SetWindowFullscreen(window_.get(), fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+void VideoWindow::SetFullScreen(bool on) {
+  if (on == fullScreen_) return;
+  fullScreen_ = on;
+  SDL_Window* w = window_.get();
+  if (managed_) {
+    SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  } else if (on) {
+    // Without a window manager SDL's full screen would only assume the screen's size while the
+    // window kept its own: the window is moved and sized over the screen instead, and its size
+    // comes back from the display server like any other.
+    SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(w, &windowed_.w, &windowed_.h);
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &screen) == 0) {
+      SDL_SetWindowPosition(w, screen.x, screen.y);
+      SDL_SetWindowSize(w, screen.w, screen.h);
+    }
+  } else {
+    SDL_SetWindowSize(w, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
+  }
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
 }  // namespace host

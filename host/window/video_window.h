@@ -54,7 +54,8 @@ class VideoWindow {
   void Redraw();
   // After the renderer lost its textures.
   void Reset();
-  void ToggleFullScreen();
+  void ToggleFullScreen() { SetFullScreen(!fullScreen_); }
+  void SetFullScreen(bool on);
   Uint32 Id() const { return SDL_GetWindowID(window_.get()); }
   // How it draws and the size drawn, for measurements: "opengl 1152x864".
   std::string Describe() const;
@@ -103,6 +104,8 @@ class VideoWindow {
   int maxTexture_ = 4096;
   bool targets_ = false;
   bool fullScreen_ = false;
+  bool managed_ = true;  // a window manager carries out full screen
+  SDL_Rect windowed_{};  // where the window was before it covered the screen itself
   Scaling scaling_ = Scaling::kSharp;
 };
 
