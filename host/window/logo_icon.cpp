@@ -14,12 +14,13 @@ constexpr int kLogoHeight = 200;
 constexpr size_t kHeaderBytes = 128;
 constexpr size_t kPaletteBytes = 768;
 
-// The cut: logo pixels are 1.2 times as tall as wide on a 4:3 screen, so a square on screen is
-// 6 columns for every 5 rows.
-constexpr int kCutTop = 8;
-constexpr int kCutRows = 150;
+// The cut: the ringed planet and its moon. Logo pixels are 1.2 times as tall as wide on a 4:3
+// screen, so a square on screen is 6 columns for every 5 rows.
+constexpr int kCutTop = 20;
+constexpr int kCutRows = 115;
 constexpr int kCutColumns = kCutRows * 6 / 5;
-constexpr int kCutLeft = (kLogoWidth - kCutColumns) / 2;
+constexpr int kCutLeft = 162;
+static_assert(kCutLeft + kCutColumns <= kLogoWidth && kCutTop + kCutRows <= kLogoHeight);
 
 int Word(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
 

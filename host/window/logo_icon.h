@@ -8,7 +8,7 @@
 namespace host {
 
 // The program's icon, made from the show's own logo: a square cut of it around the planet and
-// the group's name, as it looks on a 4:3 screen, averaged down to the icon's size.
+// its orbit, as it looks on a 4:3 screen, averaged down to the icon's size.
 struct IconImage {
   int size = 0;
   std::vector<uint8_t> rgba;  // size x size pixels, row after row, 4 bytes each
