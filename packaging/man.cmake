@@ -5,14 +5,21 @@ execute_process(COMMAND ${PROGRAM} --help RESULT_VARIABLE helps OUTPUT_QUIET ERR
 set(page ${OUT})
 string(REGEX REPLACE "\\.gz$" "" page ${page})
 if(helps EQUAL 0)
+  # Started by the name it is installed as, which its --help shows.
+  set(named ${page}.dir/${NAME})
+  file(MAKE_DIRECTORY ${page}.dir)
+  file(CREATE_LINK ${PROGRAM} ${named} SYMBOLIC)
   execute_process(
     COMMAND help2man --no-info --no-discard-stderr --section=${SECTION}
-            --include=${INCLUDE} --output=${page}.part ${PROGRAM}
+            --include=${INCLUDE} --output=${page}.part ${named}
     RESULT_VARIABLE made)
+  file(REMOVE_RECURSE ${page}.dir)
 else()
   # A program without its own --help yet: its usage, which it gives after a wrong option.
   execute_process(COMMAND ${PROGRAM} --no-such-option ERROR_VARIABLE usage OUTPUT_QUIET)
-  string(REGEX REPLACE "^[^\n]*\n" "" usage "${usage}")
+  string(FIND "${usage}" "\n" lineEnd)  # the complaint about the option, before the usage
+  math(EXPR lineEnd "${lineEnd} + 1")
+  string(SUBSTRING "${usage}" ${lineEnd} -1 usage)
   string(REPLACE "\\" "\\e" usage "${usage}")
   string(REPLACE "-" "\\-" usage "${usage}")
   string(REPLACE "\n." "\n\\&." usage "${usage}")
