@@ -12,8 +12,8 @@ TEST(IntegerLayout, TheLargestWholeMultipleCentred) {
     int x, y, w, h;
   };
   for (const Case c : {Case{640, 480, 0, 0, 640, 480}, Case{1920, 1080, 320, 60, 1280, 960},
-                       Case{1024, 768, 32, 24, 960, 720}, Case{959, 1000, 0, 260, 640, 480},
-                       Case{960, 720, 0, 0, 960, 720}, Case{3840, 2160, 320, 0, 2880, 2160}}) {
+                       Case{1024, 768, 32, 24, 960, 720}, Case{959, 1000, 159, 260, 640, 480},
+                       Case{960, 720, 0, 0, 960, 720}, Case{3840, 2160, 480, 0, 2880, 2160}}) {
     const host::SharpLayout l = host::LayoutInteger(c.width, c.height);
     EXPECT_EQ(l.x, c.x) << c.width << "x" << c.height;
     EXPECT_EQ(l.y, c.y) << c.width << "x" << c.height;
