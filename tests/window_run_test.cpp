@@ -409,7 +409,7 @@ class WindowRun : public ::testing::Test {
     const Match best = BestMatch(shot, frames, from, to, bestFrame);
     const std::string which = what + ": best frame " + std::to_string(bestFrame) + " of " +
                               std::to_string(from) + " to " + std::to_string(to);
-    EXPECT_GT(best.samples, 100000) << which;
+    EXPECT_GT(best.samples, shot.width * shot.height / 8) << which;  // most of it the picture
     EXPECT_GE(best.Share(), 0.995) << which;
     if (somethingShown) {
       // A title line is a small part of the screen: a hundred samples inside its letters.
@@ -531,8 +531,7 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
     EXPECT_GT(best.samples, 100000) << which;
     EXPECT_GE(best.Share(), 0.995) << which;
     if (somethingShown) {
-      // A title line is a small part of the screen: a hundred samples inside its letters.
-      EXPECT_GT(best.pictureSamples, 100) << which;
+      EXPECT_GT(best.pictureSamples, 200) << which;
       EXPECT_GE(best.PictureShare(), 0.99) << which;
     }
     EXPECT_TRUE(best.barsBlack);
@@ -619,7 +618,7 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
 
 // Without a window manager (as here) nobody carries out a request for full screen: the window
 // covers the screen itself, so the picture fills the screen at 4:3, centred; F11 gives the window
-// back with the picture laid out for the window as it really is.
+// back, at the size asked for, with the picture laid out for the window as it really is.
 TEST_F(WindowRun, FullScreenWithoutAWindowManagerFillsTheScreenAndF11GivesTheWindowBack) {
   NeedDisplay("1280x720x24");  // wider than 4:3, so the picture stands between black bars
   if (IsSkipped() || HasFatalFailure()) return;
@@ -628,8 +627,8 @@ TEST_F(WindowRun, FullScreenWithoutAWindowManagerFillsTheScreenAndF11GivesTheWin
 
   const fs::path dir = test::MakeRunFolder();
   Child show;
-  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none", "--fullscreen"},
-            PicturesIn(dir));
+  StartShow(show, dir, "SDL_RENDER_DRIVER",
+            {"--sound", "none", "--fullscreen", "--window", "800x500"}, PicturesIn(dir));
   const std::string window = WaitForWindow(display.Name(), kStartBound);
   ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
   const auto opened = Clock::now();
@@ -665,7 +664,8 @@ TEST_F(WindowRun, FullScreenWithoutAWindowManagerFillsTheScreenAndF11GivesTheWin
   const auto shots2 = CaptureFrames({}, from2, to2);
   ASSERT_EQ(shots2.exitCode, 0) << shots2.err;
   ASSERT_TRUE(windowed) << "no screenshot";
-  EXPECT_LT(windowed->width, 1280) << "still covering the screen";
+  EXPECT_EQ(windowed->width, 800) << "not the window asked for";
+  EXPECT_EQ(windowed->height, 500) << "not the window asked for";
   ExpectShows(*windowed, shots2, from2, to2, somethingShown, "windowed");
   EXPECT_EQ(ReadText(dir / "out.txt"), "Sound Device?\n0=No Sound\n1=PC Speaker\n"
                                        "2=Soundblaster at 220H\n0\n")
