@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include "tests/support/capture_run.h"
 
 namespace {
@@ -437,6 +440,75 @@ class WindowRun : public ::testing::Test {
     return found;
   }
 
+  // Whether a window manager says so on the display (EWMH's check window on the root).
+  static bool ManagerRuns(const std::string& name) {
+    Display* x = XOpenDisplay(name.c_str());
+    if (x == nullptr) return false;
+    bool runs = false;
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (check != None &&
+        XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &left, &data) == Success) {
+      runs = count == 1;
+    }
+    if (data != nullptr) XFree(data);
+    XCloseDisplay(x);
+    return runs;
+  }
+
+  // One round of the full-screen test; `target` is a frame with something on it.
+  void FullScreenRound(const std::string& what, int target, bool somethingShown) {
+    SCOPED_TRACE(what);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir, "SDL_RENDER_DRIVER",
+              {"--sound", "none", "--fullscreen", "--window", "800x500"}, PicturesIn(dir));
+    const std::string window = WaitForWindow(display.Name(), kStartBound);
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    const auto opened = Clock::now();
+    SleepUntil(opened, target);
+    Command(display.Name(), "import -window root PNG24:" + (dir / "screen.png").string());
+    // F12 tells the frame on screen just after: the one shot is at most 40 frames before it.
+    Command(display.Name(), "xdotool key --window " + window + " F12");
+    const uint64_t first = SavedFrame(dir, 1);
+    Command(display.Name(), "xdotool key --window " + window + " F11");
+    SleepUntil(opened, target + 140);
+    const auto windowed = Screenshot(display.Name(), window, dir / "window.png");
+    Command(display.Name(), "xdotool key --window " + window + " F12");
+    const uint64_t second = SavedFrame(dir, 2);
+    show.Signal(SIGTERM);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 255);
+    ASSERT_GT(first, 40u) << ReadText(dir / "err.txt");
+    ASSERT_GT(second, first) << ReadText(dir / "err.txt");
+
+    const int from = static_cast<int>(first) - 40;
+    const auto shots = CaptureFrames({}, from, static_cast<int>(first));
+    ASSERT_EQ(shots.exitCode, 0) << shots.err;
+    const auto screen = ReadPng(dir / "screen.png");
+    ASSERT_TRUE(screen) << "no screenshot";
+    ASSERT_EQ(screen->width, 1280);
+    ASSERT_EQ(screen->height, 720);
+    ExpectShows(*screen, shots, from, static_cast<int>(first), somethingShown, "full screen");
+
+    const int from2 = static_cast<int>(second) - 40;
+    const auto shots2 = CaptureFrames({}, from2, static_cast<int>(second));
+    ASSERT_EQ(shots2.exitCode, 0) << shots2.err;
+    ASSERT_TRUE(windowed) << "no screenshot";
+    EXPECT_EQ(windowed->width, 800) << "not the window asked for";
+    EXPECT_EQ(windowed->height, 500) << "not the window asked for";
+    ExpectShows(*windowed, shots2, from2, static_cast<int>(second), somethingShown, "windowed");
+    EXPECT_EQ(ReadText(dir / "out.txt"), "Sound Device?\n0=No Sound\n1=PC Speaker\n"
+                                         "2=Soundblaster at 220H\n0\n")
+        << "the answer is shown after the question, as if typed";
+  }
+
   // The environment that makes dir/pictures the user's pictures folder, for F12.
   static std::vector<std::string> PicturesIn(const fs::path& dir) {
     fs::create_directories(dir / "pictures");
@@ -616,60 +688,30 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
   }
 }
 
-// Without a window manager (as here) nobody carries out a request for full screen: the window
-// covers the screen itself, so the picture fills the screen at 4:3, centred; F11 gives the window
-// back, at the size asked for, with the picture laid out for the window as it really is.
-TEST_F(WindowRun, FullScreenWithoutAWindowManagerFillsTheScreenAndF11GivesTheWindowBack) {
+// Full screen from the start, then F11: the picture fills the screen at 4:3, centred, and the
+// window comes back at the size asked for, with the picture laid out for the window as it really
+// is. Without a window manager nobody carries out SDL's request for full screen: the window
+// covers the screen itself. With one (openbox), the manager does it.
+TEST_F(WindowRun, FullScreenFillsTheScreenAndF11GivesTheWindowBack) {
   NeedDisplay("1280x720x24");  // wider than 4:3, so the picture stands between black bars
   if (IsSkipped() || HasFatalFailure()) return;
   bool somethingShown = false;
   const int target = FirstFrameWithAPicture(somethingShown) + 40;
-
-  const fs::path dir = test::MakeRunFolder();
-  Child show;
-  StartShow(show, dir, "SDL_RENDER_DRIVER",
-            {"--sound", "none", "--fullscreen", "--window", "800x500"}, PicturesIn(dir));
-  const std::string window = WaitForWindow(display.Name(), kStartBound);
-  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
-  const auto opened = Clock::now();
-  SleepUntil(opened, target);
-  Command(display.Name(), "import -window root PNG24:" + (dir / "screen.png").string());
-  // F12 tells the frame on screen just after: the one shot is at most 40 frames before it.
-  Command(display.Name(), "xdotool key --window " + window + " F12");
-  const uint64_t first = SavedFrame(dir, 1);
-  Command(display.Name(), "xdotool key --window " + window + " F11");
-  SleepUntil(opened, target + 140);
-  const auto windowed = Screenshot(display.Name(), window, dir / "window.png");
-  Command(display.Name(), "xdotool key --window " + window + " F12");
-  const uint64_t second = SavedFrame(dir, 2);
-  show.Signal(SIGTERM);
-  const auto code = show.Wait(kEndBound);
-  ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 255);
-  ASSERT_GT(first, 40u) << ReadText(dir / "err.txt");
-  ASSERT_GT(second, first) << ReadText(dir / "err.txt");
-
-  const int from = static_cast<int>(first) - 40;
-  const int to = static_cast<int>(first);
-  const auto shots = CaptureFrames({}, from, to);
-  ASSERT_EQ(shots.exitCode, 0) << shots.err;
-  const auto screen = ReadPng(dir / "screen.png");
-  ASSERT_TRUE(screen) << "no screenshot";
-  ASSERT_EQ(screen->width, 1280);
-  ASSERT_EQ(screen->height, 720);
-  ExpectShows(*screen, shots, from, to, somethingShown, "full screen");
-
-  const int from2 = static_cast<int>(second) - 40;
-  const int to2 = static_cast<int>(second);
-  const auto shots2 = CaptureFrames({}, from2, to2);
-  ASSERT_EQ(shots2.exitCode, 0) << shots2.err;
-  ASSERT_TRUE(windowed) << "no screenshot";
-  EXPECT_EQ(windowed->width, 800) << "not the window asked for";
-  EXPECT_EQ(windowed->height, 500) << "not the window asked for";
-  ExpectShows(*windowed, shots2, from2, to2, somethingShown, "windowed");
-  EXPECT_EQ(ReadText(dir / "out.txt"), "Sound Device?\n0=No Sound\n1=PC Speaker\n"
-                                       "2=Soundblaster at 220H\n0\n")
-      << "the answer is shown after the question, as if typed";
+  FullScreenRound("without a window manager", target, somethingShown);
+  if (HasFatalFailure()) return;
+  if (!OnPath("openbox")) {
+    std::printf("openbox is not installed (Debian package openbox): no round with a manager\n");
+    return;
+  }
+  Child manager;
+  manager.Start({"openbox"}, {"DISPLAY=" + display.Name()}, fs::temp_directory_path(), "/dev/null",
+                "/dev/null");
+  const auto until = Clock::now() + kStartBound;
+  while (!ManagerRuns(display.Name()) && Clock::now() < until) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_TRUE(ManagerRuns(display.Name())) << "openbox did not start";
+  FullScreenRound("with openbox", target, somethingShown);
 }
 
 // F12 saves the frame on screen, Pause holds the show: the frame counter stands still while it
