@@ -12,3 +12,8 @@ endif()
 if(KORVID_WERROR AND NOT KORVID_SANITIZE)
   target_compile_options(korvid_warnings INTERFACE -Werror)
 endif()
+# Under the sanitizers' instrumentation GCC 12 reports the standard library's own std::function
+# moves inside <regex> as maybe uninitialized; the plain build keeps the check.
+if(KORVID_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(korvid_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()

@@ -15,3 +15,12 @@ bool WriteIndexedPng(std::FILE* file, const uint8_t* pixels, int width, int heig
                      const uint8_t palette[768]);
 
 }  // namespace host
+
+namespace host {
+
+// Writes an 8-bit RGB PNG (3 bytes a pixel, row after row). False on failure, with the reason in
+// error.
+bool WriteRgbPng(const std::string& path, const uint8_t* pixels, int width, int height,
+                 std::string& error);
+
+}  // namespace host

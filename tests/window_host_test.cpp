@@ -121,3 +121,45 @@ TEST_F(WindowHostTest, HandsOverEachChangedFrameAsItStoodWhenTheWaitBegan) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pause: the show stops at its next retrace and goes on from the same frame once released,
+// with no retraces caught up; an end asked for meanwhile ends it.
+TEST_F(WindowHostTest, AHoldStopsTheShowAtARetraceUntilReleased) {
+  windowHost.Retrace(machine);
+  const uint64_t before = machine.Frame();
+  link->Hold();
+  auto held = std::async(std::launch::async, [&] {
+    machine.ReadInputStatus();
+    machine.ReadInputStatus();
+  });
+  EXPECT_EQ(held.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(link->LastRetrace(), before + 1) << "held at the retrace it reached";
+  link->PushKey({0x39, ' '});  // typed while held, it still arrives after the release
+  link->Release();
+  ASSERT_EQ(held.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(machine.Frame(), before + 1);
+  EXPECT_EQ(machine.keyboard.ReadKey(), ' ');
+
+  // The next retrace comes a frame after the release, not at once to catch up.
+  const auto released = std::chrono::steady_clock::now();
+  windowHost.Retrace(machine);
+  EXPECT_GE(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(10));
+
+  link->Hold();
+  auto ended = std::async(std::launch::async, [&] {
+    try {
+      windowHost.Retrace(machine);
+    } catch (const pc::ProgramExit& exit) {
+      return exit.code;
+    }
+    return 0;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  link->RequestEnd();
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(ended.get(), pc::kBreakExitCode);
+}
+
+}  // namespace

@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include "tests/support/capture_run.h"
 
 namespace {
@@ -146,14 +149,14 @@ class Child {
 // A virtual X server on a display number of its own.
 class VirtualDisplay {
  public:
-  bool Start(std::string& why) {
+  bool Start(std::string& why, const std::string& screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0) {
       why = "no pipe";
       return false;
     }
     const fs::path log = fs::temp_directory_path() / ("korvid-xvfb-" + std::to_string(getpid()));
-    server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+    server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                    "-nolisten", "tcp"},
                   {}, fs::temp_directory_path(), {}, log, fds[1]);
     close(fds[1]);
@@ -309,23 +312,28 @@ class WindowRun : public ::testing::Test {
     if (!fs::exists(bin / "korvid.exe")) GTEST_SKIP() << "korvid.exe is not built";
   }
 
-  void NeedDisplay() {
+  void NeedDisplay(const std::string& screen = "1024x768x24") {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
       if (!OnPath(tool)) {
         GTEST_SKIP() << tool << " is not installed (Debian packages xvfb, xdotool, imagemagick)";
       }
     }
     std::string why;
-    ASSERT_TRUE(display.Start(why)) << why;
+    ASSERT_TRUE(display.Start(why, screen)) << why;
   }
 
   // korvid.exe, started from the folder that holds it, on the virtual display.
   void StartShow(Child& show, const fs::path& dir,
-                 const std::string& renderer = "SDL_RENDER_DRIVER") {
-    show.Start({"./korvid.exe"},
-               {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                "SDL_AUDIODRIVER=dummy", renderer, LeakOptions()},
-               bin, dir / "out.txt", dir / "err.txt");
+                 const std::string& renderer = "SDL_RENDER_DRIVER",
+                 const std::vector<std::string>& options = {},
+                 const std::vector<std::string>& env = {}) {
+    std::vector<std::string> argv = {"./korvid.exe"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<std::string> environment = {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY",
+                                            "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", renderer,
+                                            LeakOptions()};
+    environment.insert(environment.end(), env.begin(), env.end());
+    show.Start(argv, environment, bin, dir / "out.txt", dir / "err.txt");
   }
 
   // Under the sanitizers, no leak check for korvid.exe: the system libraries behind its window
@@ -375,6 +383,150 @@ class WindowRun : public ::testing::Test {
                      std::chrono::duration<double>(frames * kFrameSeconds)));
   }
 
+  // The first of frames 35, 70, ... 420 with something on it (where a comparison means much),
+  // and whether there is one.
+  static int FirstFrameWithAPicture(bool& somethingShown) {
+    std::vector<std::string> probe;
+    for (int frame = 35; frame <= 420; frame += 35) {
+      probe.push_back("--png");
+      probe.push_back(std::to_string(frame) + ":probe" + std::to_string(frame) + ".png");
+    }
+    const auto probed = test::RunCapture(probe);
+    somethingShown = false;
+    for (int frame = 35; frame <= 420 && probed.exitCode == 0; frame += 35) {
+      const auto png = ReadPng(probed.dir / ("probe" + std::to_string(frame) + ".png"));
+      int others = 0;
+      if (png) MostCommonColour(*png, &others);
+      if (others >= 320 * 400 / 200) {
+        somethingShown = true;
+        return frame;
+      }
+    }
+    return 35;
+  }
+
+  // Checks a screenshot against the frames from to to, as the first whole-run test does.
+  static void ExpectShows(const RgbImage& shot, const test::CaptureResult& frames, int from,
+                          int to, bool somethingShown, const std::string& what) {
+    int bestFrame = 0;
+    const Match best = BestMatch(shot, frames, from, to, bestFrame);
+    const std::string which = what + ": best frame " + std::to_string(bestFrame) + " of " +
+                              std::to_string(from) + " to " + std::to_string(to);
+    EXPECT_GT(best.samples, shot.width * shot.height / 8) << which;  // most of it the picture
+    EXPECT_GE(best.Share(), 0.995) << which;
+    if (somethingShown) {
+      // A title line is a small part of the screen: a hundred samples inside its letters.
+      EXPECT_GT(best.pictureSamples, 100) << which;
+      EXPECT_GE(best.PictureShare(), 0.99) << which;
+    }
+    EXPECT_TRUE(best.barsBlack) << which;
+  }
+
+  // Waits until the file holds `lines` lines that contain `needle`; they are given.
+  static std::vector<std::string> WaitForLines(const fs::path& path, const std::string& needle,
+                                               size_t lines, milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    std::vector<std::string> found;
+    do {
+      found.clear();
+      std::istringstream text(ReadText(path));
+      std::string line;
+      while (std::getline(text, line)) {
+        if (line.find(needle) != std::string::npos) found.push_back(line);
+      }
+      if (found.size() >= lines) break;
+      std::this_thread::sleep_for(milliseconds(20));
+    } while (Clock::now() < until);
+    return found;
+  }
+
+  // Whether a window manager says so on the display (EWMH's check window on the root).
+  static bool ManagerRuns(const std::string& name) {
+    Display* x = XOpenDisplay(name.c_str());
+    if (x == nullptr) return false;
+    bool runs = false;
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (check != None &&
+        XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &left, &data) == Success) {
+      runs = count == 1;
+    }
+    if (data != nullptr) XFree(data);
+    XCloseDisplay(x);
+    return runs;
+  }
+
+  // One round of the full-screen test; `target` is a frame with something on it.
+  void FullScreenRound(const std::string& what, int target, bool somethingShown) {
+    SCOPED_TRACE(what);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir, "SDL_RENDER_DRIVER",
+              {"--sound", "none", "--fullscreen", "--window", "800x500"}, PicturesIn(dir));
+    const std::string window = WaitForWindow(display.Name(), kStartBound);
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    const auto opened = Clock::now();
+    SleepUntil(opened, target);
+    Command(display.Name(), "import -window root PNG24:" + (dir / "screen.png").string());
+    // F12 tells the frame on screen just after: the one shot is at most 40 frames before it.
+    Command(display.Name(), "xdotool key --window " + window + " F12");
+    const uint64_t first = SavedFrame(dir, 1);
+    Command(display.Name(), "xdotool key --window " + window + " F11");
+    SleepUntil(opened, target + 140);
+    const auto windowed = Screenshot(display.Name(), window, dir / "window.png");
+    Command(display.Name(), "xdotool key --window " + window + " F12");
+    const uint64_t second = SavedFrame(dir, 2);
+    show.Signal(SIGTERM);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 255);
+    ASSERT_GT(first, 40u) << ReadText(dir / "err.txt");
+    ASSERT_GT(second, first) << ReadText(dir / "err.txt");
+
+    const int from = static_cast<int>(first) - 40;
+    const auto shots = CaptureFrames({}, from, static_cast<int>(first));
+    ASSERT_EQ(shots.exitCode, 0) << shots.err;
+    const auto screen = ReadPng(dir / "screen.png");
+    ASSERT_TRUE(screen) << "no screenshot";
+    ASSERT_EQ(screen->width, 1280);
+    ASSERT_EQ(screen->height, 720);
+    ExpectShows(*screen, shots, from, static_cast<int>(first), somethingShown, "full screen");
+
+    const int from2 = static_cast<int>(second) - 40;
+    const auto shots2 = CaptureFrames({}, from2, static_cast<int>(second));
+    ASSERT_EQ(shots2.exitCode, 0) << shots2.err;
+    ASSERT_TRUE(windowed) << "no screenshot";
+    EXPECT_EQ(windowed->width, 800) << "not the window asked for";
+    EXPECT_EQ(windowed->height, 500) << "not the window asked for";
+    ExpectShows(*windowed, shots2, from2, static_cast<int>(second), somethingShown, "windowed");
+    EXPECT_EQ(ReadText(dir / "out.txt"), "Sound Device?\n0=No Sound\n1=PC Speaker\n"
+                                         "2=Soundblaster at 220H\n0\n")
+        << "the answer is shown after the question, as if typed";
+  }
+
+  // The environment that makes dir/pictures the user's pictures folder, for F12.
+  static std::vector<std::string> PicturesIn(const fs::path& dir) {
+    fs::create_directories(dir / "pictures");
+    fs::create_directories(dir / "config");
+    std::ofstream(dir / "config" / "user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"" << (dir / "pictures").string() << "\"\n";
+    return {"XDG_CONFIG_HOME=" + (dir / "config").string()};
+  }
+
+  // The frame that the count-th F12 saved, from the line on standard error; 0 for none.
+  static uint64_t SavedFrame(const fs::path& dir, size_t count) {
+    const auto lines = WaitForLines(dir / "err.txt", "saved as", count, milliseconds(20000));
+    if (lines.size() < count) return 0;
+    const std::string& line = lines[count - 1];
+    const auto at = line.find("frame ");
+    return at == std::string::npos ? 0 : std::stoull(line.substr(at + 6));
+  }
+
   fs::path bin;
   VirtualDisplay display;
 };
@@ -387,7 +539,7 @@ TEST_F(WindowRun, WithoutADisplayItSaysSoAndAsksNothing) {
   show.Input("0\n");
   const auto code = show.Wait(milliseconds(10000));
   ASSERT_TRUE(code);
-  EXPECT_EQ(*code, 1);
+  EXPECT_EQ(*code, 69);
   EXPECT_EQ(ReadText(dir / "out.txt"), "") << "the questions were asked";
   const std::string err = ReadText(dir / "err.txt");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -533,6 +685,110 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
     EXPECT_EQ(*code, 255) << c.when << "\n" << ReadText(dir / "err.txt");
     EXPECT_FALSE(show.LeftProcessesBehind());
     EXPECT_TRUE(WaitForWindow(display.Name(), milliseconds(0)).empty()) << "window left open";
+  }
+}
+
+// Full screen from the start, then F11: the picture fills the screen at 4:3, centred, and the
+// window comes back at the size asked for, with the picture laid out for the window as it really
+// is. Without a window manager nobody carries out SDL's request for full screen: the window
+// covers the screen itself. With one (openbox), the manager does it.
+TEST_F(WindowRun, FullScreenFillsTheScreenAndF11GivesTheWindowBack) {
+  NeedDisplay("1280x720x24");  // wider than 4:3, so the picture stands between black bars
+  if (IsSkipped() || HasFatalFailure()) return;
+  bool somethingShown = false;
+  const int target = FirstFrameWithAPicture(somethingShown) + 40;
+  FullScreenRound("without a window manager", target, somethingShown);
+  if (HasFatalFailure()) return;
+  if (!OnPath("openbox")) {
+    std::printf("openbox is not installed (Debian package openbox): no round with a manager\n");
+    return;
+  }
+  Child manager;
+  manager.Start({"openbox"}, {"DISPLAY=" + display.Name()}, fs::temp_directory_path(), "/dev/null",
+                "/dev/null");
+  const auto until = Clock::now() + kStartBound;
+  while (!ManagerRuns(display.Name()) && Clock::now() < until) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  ASSERT_TRUE(ManagerRuns(display.Name())) << "openbox did not start";
+  FullScreenRound("with openbox", target, somethingShown);
+}
+
+// F12 saves the frame on screen, Pause holds the show: the frame counter stands still while it
+// is held, and the key that releases it does not reach the show, which goes on as if it had
+// never stopped.
+TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const fs::path dir = test::MakeRunFolder();
+  const fs::path pictures = dir / "pictures";
+  Child show;
+  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"}, PicturesIn(dir));
+  const std::string window = WaitForWindow(display.Name(), kStartBound);
+  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  const auto opened = Clock::now();
+  const auto key = [&](const std::string& name) {
+    Command(display.Name(), "xdotool key --window " + window + " " + name);
+  };
+  const auto frameSaved = [&](size_t count) { return SavedFrame(dir, count); };
+
+  // In the first title line, where a key would end the titles early.
+  SleepUntil(opened, 70);
+  key("Pause");
+  std::this_thread::sleep_for(milliseconds(300));
+  key("F12");
+  const uint64_t held = frameSaved(1);
+  ASSERT_GT(held, 0u) << ReadText(dir / "err.txt");
+  std::this_thread::sleep_for(milliseconds(1000));
+  key("F12");
+  EXPECT_EQ(frameSaved(2), held) << "the frames went on while held";
+  key("space");  // releases the show, and only that
+  std::this_thread::sleep_for(milliseconds(3000));
+  key("F12");
+  const uint64_t after = frameSaved(3);
+  EXPECT_GT(after, held + 100) << "the show did not go on";
+
+  show.Signal(SIGTERM);
+  const auto code = show.Wait(kEndBound);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 255);
+
+  // The pictures are the capture program's of the same frames, without any key.
+  char name[32];
+  const auto saved = [&](uint64_t frame, const char* suffix) {
+    std::snprintf(name, sizeof name, "korvid-%05llu%s.png", static_cast<unsigned long long>(frame),
+                  suffix);
+    return pictures / name;
+  };
+  const auto expected = test::RunCapture(
+      {"--png", std::to_string(held) + ":held.png", "--png", std::to_string(after) + ":after.png"});
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  for (const auto& [frame, capture] : {std::pair{held, "held.png"}, std::pair{after, "after.png"}}) {
+    const auto mine = ReadPng(saved(frame, ""));
+    const auto theirs = ReadPng(expected.dir / capture);
+    ASSERT_TRUE(mine && theirs) << saved(frame, "");
+    EXPECT_EQ(mine->width, 320);
+    EXPECT_EQ(mine->height, 400);
+    EXPECT_TRUE(mine->rgb == theirs->rgb) << "frame " << frame << " is not the capture's";
+    EXPECT_EQ(test::ReadFileBytes(saved(frame, "")), test::ReadFileBytes(expected.dir / capture))
+        << "frame " << frame << ": not the file korvid-capture --png writes";
+    const auto wide = ReadPng(saved(frame, "-4x3"));
+    ASSERT_TRUE(wide) << saved(frame, "-4x3");
+    EXPECT_EQ(wide->width, 1280);
+    EXPECT_EQ(wide->height, 960);
+    const Match m = Compare(*wide, *theirs);
+    EXPECT_GE(m.Share(), 0.999) << "frame " << frame << " at 4:3";
+  }
+  // Had the releasing key reached the show, the titles would have ended early.
+  const auto keyed = test::RunCapture({"--key", std::to_string(held + 1) + ":space", "--png",
+                                       std::to_string(after) + ":keyed.png"});
+  ASSERT_EQ(keyed.exitCode, 0) << keyed.err;
+  const auto withKey = ReadPng(keyed.dir / "keyed.png");
+  const auto mine = ReadPng(saved(after, ""));
+  ASSERT_TRUE(withKey && mine);
+  EXPECT_FALSE(withKey->rgb == mine->rgb) << "frame " << after << " does not tell";
+  for (const auto& entry : fs::directory_iterator(pictures)) {
+    EXPECT_EQ(entry.path().extension(), ".png") << "left behind: " << entry.path();
   }
 }
 

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
 
 #include "host/window/retrace_clock.h"
+#include "host/window/screenshot.h"
 #include "host/window/sdl_keys.h"
 #include "pc/program_exit.h"
 
@@ -45,16 +47,19 @@ int DisplayLoop::Run(const std::function<int()>& show) {
     }
     while (SDL_PollEvent(&event)) running = Handle(event) && running;
     if (window_ && window_->Lost()) BeginEarlyEnd();
-    if (window_ && link_.frames.Take(front_)) {
-      window_->Show(*front_);
-      if (windowDescription_.empty()) windowDescription_ = window_->Describe();
-      if (log_ != nullptr) log_->presents.push_back({front_->frame, front_->due, MonotonicNow()});
-    }
+    TakeNewFrame();
   }
   showThread.join();
   window_.reset();
   std::cout.flush();
   return windowFailed_ ? 1 : exitCode;
+}
+
+void DisplayLoop::TakeNewFrame() {
+  if (!window_ || !link_.frames.Take(front_)) return;
+  window_->Show(*front_);
+  if (windowDescription_.empty()) windowDescription_ = window_->Describe();
+  if (log_ != nullptr) log_->presents.push_back({front_->frame, front_->due, MonotonicNow()});
 }
 
 bool DisplayLoop::Handle(const SDL_Event& event) {
@@ -93,12 +98,10 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
       if (window_) window_->Redraw();
       break;
     case SDL_KEYDOWN:
-      if (!window_) break;
-      if (IsFullScreenKey(event.key.keysym)) {
-        if (!event.key.repeat) window_->ToggleFullScreen();
-      } else if (const auto key = KeystrokeOf(event.key.keysym)) {
-        link_.PushKey(*key);
-      }
+      if (window_) HandleKey(event.key);
+      break;
+    case SDL_KEYUP:
+      if (event.key.keysym.scancode == releasedBy_) releasedBy_ = SDL_SCANCODE_UNKNOWN;
       break;
     default:
       break;
@@ -106,14 +109,54 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
   return true;
 }
 
+void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode code = key.keysym.scancode;
+  if (IsFullScreenKey(key.keysym)) {
+    if (!key.repeat) window_->ToggleFullScreen();
+  } else if (code == SDL_SCANCODE_F12) {
+    if (!key.repeat) SaveScreenshot();
+  } else if (code == SDL_SCANCODE_PAUSE) {
+    if (key.repeat) return;
+    held_ = !held_;
+    if (held_) {
+      link_.Hold();
+    } else {
+      link_.Release();
+    }
+  } else if (held_) {
+    // The key that ends the pause is the pause's; a modifier alone is not yet a key.
+    const bool modifier = code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI;
+    if (key.repeat || modifier) return;
+    held_ = false;
+    releasedBy_ = code;
+    link_.Release();
+  } else if (key.repeat && code == releasedBy_) {
+    return;
+  } else if (const auto stroke = KeystrokeOf(key.keysym)) {
+    link_.PushKey(*stroke);
+  }
+}
+
+void DisplayLoop::SaveScreenshot() {
+  // The frame on screen: the newest one finished, or, where the frames since were all the same,
+  // the latest retrace's, which shows the same picture.
+  const uint64_t retrace = link_.LastRetrace();
+  TakeNewFrame();
+  if (!front_) return;
+  if (!picturesFolder_) picturesFolder_ = PicturesFolder();
+  std::string said;
+  host::SaveScreenshot(*front_, std::max(front_->frame, retrace), *picturesFolder_, said);
+  std::cerr << settings_.program << ": " << said << '\n';
+}
+
 void DisplayLoop::GrantWindowWish() {
   const auto wish = link_.PendingWindowWish();
   if (!wish) return;
   if (*wish && !window_) {
     std::string error;
-    window_ = VideoWindow::Open(error);
+    window_ = VideoWindow::Open(settings_.window, error);
     if (!window_) {
-      std::cerr << "korvid.exe: " << error << '\n';
+      std::cerr << settings_.program << ": " << error << '\n';
       windowFailed_ = true;
       BeginEarlyEnd();
     }

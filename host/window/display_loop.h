@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
@@ -14,14 +17,23 @@
 
 namespace host {
 
+// What the user chose for the display.
+struct DisplaySettings {
+  std::string program = "korvid";  // the name for messages
+  WindowSettings window;
+};
+
 // The display's side of the window host, on the main thread, where SDL's video must live: it
 // runs the show on a thread of its own and meanwhile opens and closes the window when the show
 // asks, puts the newest finished frame on screen, turns key presses into keyboard codes and
-// turns a closed window or a signal into the show's early end.
+// turns a closed window or a signal into the show's early end. Its own keys never reach the
+// show: F11 and Alt+Enter (full screen), F12 (a screenshot), Pause (holds the show until the next
+// key, which only releases it).
 class DisplayLoop {
  public:
-  DisplayLoop(ShowLink& link, const TerminalState& terminal, PacingLog* log = nullptr)
-      : link_(link), terminal_(terminal), log_(log) {}
+  DisplayLoop(ShowLink& link, const TerminalState& terminal, PacingLog* log = nullptr,
+              DisplaySettings settings = {})
+      : link_(link), terminal_(terminal), log_(log), settings_(std::move(settings)) {}
 
   // Runs `show` (which gives the program's exit code) until it returns, and gives its code.
   int Run(const std::function<int()>& show);
@@ -33,6 +45,9 @@ class DisplayLoop {
   // False when the show has ended.
   bool Handle(const SDL_Event& event);
   void GrantWindowWish();
+  void HandleKey(const SDL_KeyboardEvent& key);
+  void TakeNewFrame();
+  void SaveScreenshot();
   void BeginEarlyEnd();
   // When the show does not reach a retrace soon after an early end (it waits for a line typed
   // in the terminal, say), the program ends from here.
@@ -41,10 +56,14 @@ class DisplayLoop {
   ShowLink& link_;
   const TerminalState& terminal_;
   PacingLog* log_;
+  DisplaySettings settings_;
   std::unique_ptr<VideoWindow> window_;
   std::unique_ptr<DisplayFrame> front_;
   std::string windowDescription_;
   bool windowFailed_ = false;
+  bool held_ = false;
+  SDL_Scancode releasedBy_ = SDL_SCANCODE_UNKNOWN;  // its repeats do not reach the show either
+  std::optional<std::filesystem::path> picturesFolder_;
   int64_t endBy_ = 0;  // monotonic nanoseconds; 0 while no early end is under way
 };
 

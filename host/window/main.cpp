@@ -1,26 +1,91 @@
-// korvid.exe: the show in a window, at the adapter's 70.086 frames a second.
+// korvid: the show in a window, at the adapter's 70.086 frames a second.
 
 #include <iostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "host/show_folder.h"
+#include "host/version.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
+#include "host/window/options.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
 #include "host/window/video_window.h"
 #include "host/window/window_host.h"
 #include "pc/machine.h"
 
-int main() {
+namespace {
+
+constexpr int kUsageExit = 64;
+constexpr int kUnavailableExit = 69;
+
+// The answers given with --sound, read by the show as if typed: each line goes to the output
+// when the show takes it, after its question, as the terminal would have echoed it.
+class TypedLines : public std::streambuf {
+ public:
+  TypedLines(const std::string& text, std::ostream& echo) : echo_(echo) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) lines_.push_back(line + "\n");
+  }
+
+ protected:
+  int_type underflow() override {
+    if (next_ == lines_.size()) return traits_type::eof();
+    std::string& line = lines_[next_++];
+    echo_ << line << std::flush;
+    setg(line.data(), line.data(), line.data() + line.size());
+    return traits_type::to_int_type(line[0]);
+  }
+
+ private:
+  std::ostream& echo_;
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+std::string ProgramName(const char* argv0) {
+  const std::string path = argv0 != nullptr && *argv0 != '\0' ? argv0 : "korvid";
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  std::string error;
+  const auto options = host::ParseWindowOptions(argc, argv, error);
+  if (!options) {
+    std::cerr << program << ": " << error << '\n' << host::WindowUsage(program);
+    return kUsageExit;
+  }
+  if (options->help) {
+    std::cout << host::WindowUsage(program);
+    return 0;
+  }
+  if (options->version) {
+    std::cout << "korvid " << host::kVersion << '\n';
+    return 0;
+  }
+  const auto showFolder = host::ChooseShowFolder(options->showDir, error);
+  if (!showFolder) {
+    std::cerr << program << ": " << error << '\n';
+    return kUsageExit;
+  }
+
   host::TerminalState terminal;
   host::SignalWatcher::BlockEndingSignals();  // before any other thread starts
 
   // Nobody should answer the questions of a show that cannot be seen.
   host::SdlVideo video;
   if (!video.Ok()) {
-    std::cerr << "korvid.exe: " << video.Error() << '\n';
-    return 1;
+    std::cerr << program << ": " << video.Error() << '\n';
+    return kUnavailableExit;
   }
 
   host::SdlAudio audio;  // outlives the machine, whose music kit plays on it
@@ -28,15 +93,23 @@ int main() {
   host::ShowLink link;
   host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
 
+  TypedLines answers(options->sound ? host::TypedAnswers(*options->sound) : "", std::cout);
+  std::istream typed(&answers);
+
   host::WindowHost windowHost(link);
-  pc::Machine machine(windowHost, std::cin, std::cout);
-  machine.files.SetDirectory(host::DefaultShowFolder());
+  windowHost.SetAudio(&audio);
+  pc::Machine machine(windowHost, options->sound ? typed : std::cin, std::cout);
+  machine.files.SetDirectory(*showFolder);
   machine.music.SetOutput(&audio);
-  machine.music.onTrouble = [](std::string_view what) {
-    std::cerr << "korvid.exe: " << what << '\n';
+  machine.music.onTrouble = [&program](std::string_view what) {
+    std::cerr << program << ": " << what << '\n';
   };
 
-  host::DisplayLoop display(link, terminal);
+  host::DisplaySettings settings;
+  settings.program = program;
+  settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
+                     options->scaling};
+  host::DisplayLoop display(link, terminal, nullptr, settings);
   return display.Run([&machine] {
     const int code = pc::RunProgram(machine, KorvidMain);
     machine.music.Stop();  // after an early end too: no sound outlives the show

@@ -50,6 +50,10 @@ void SdlAudio::Stop() {
   source_ = nullptr;
 }
 
+void SdlAudio::Hold(bool held) {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, held ? 1 : 0);
+}
+
 void SdlAudio::Fill(void* self, Uint8* stream, int length) {
   // SDL hands over the buffer as it was: every byte is written.
   auto* audio = static_cast<SdlAudio*>(self);

@@ -20,6 +20,8 @@ class SdlAudio : public pc::SoundOutput {
   bool Present() override;
   bool Start(pc::SoundSource& source, int rate) override;
   void Stop() override;
+  // Holds the device where it is (the show paused), or lets it play on.
+  void Hold(bool held);
 
   // The samples in one block the device asks for at this rate: a power of two near 16 ms.
   static int BlockSamples(int rate);

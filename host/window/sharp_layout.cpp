@@ -34,6 +34,21 @@ SharpLayout LayoutSharp(int width, int height, int maxTexture) {
   return layout;
 }
 
+SharpLayout LayoutInteger(int width, int height, int maxTexture) {
+  const int multiple = std::min(width / kPictureWidth, height / (kPictureWidth * 3 / 4));
+  if (multiple < 1) return LayoutSharp(width, height, maxTexture);
+  SharpLayout layout = LayoutSharp(kPictureWidth * multiple, kPictureWidth * 3 / 4 * multiple,
+                                   maxTexture);
+  layout.x = (width - layout.width) / 2;
+  layout.y = (height - layout.height) / 2;
+  return layout;
+}
+
+SharpLayout LayoutFor(Scaling scaling, int width, int height, int maxTexture) {
+  return scaling == Scaling::kInteger ? LayoutInteger(width, height, maxTexture)
+                                      : LayoutSharp(width, height, maxTexture);
+}
+
 void ComfortableWindowSize(int desktopWidth, int desktopHeight, int& width, int& height) {
   if (desktopWidth <= 0 || desktopHeight <= 0) {
     width = 640;

@@ -20,6 +20,14 @@ struct SharpLayout {
 // For an output of width x height pixels; `maxTexture` caps the enlarged picture's size.
 SharpLayout LayoutSharp(int width, int height, int maxTexture = 16384);
 
+// How the picture fills its output: `sharp` takes the largest 4:3 rectangle; `integer` only a
+// whole multiple of 320 x 240 (so each pixel is a whole number of screen pixels wide, and the
+// 4:3 shape exact), black all round, and the sharp layout where not even 320 x 240 fits.
+enum class Scaling { kSharp, kInteger };
+
+SharpLayout LayoutInteger(int width, int height, int maxTexture = 16384);
+SharpLayout LayoutFor(Scaling scaling, int width, int height, int maxTexture = 16384);
+
 // A window size in the 4:3 shape for a desktop of the given size: the largest whose height is
 // at most 80% of the desktop's and whose width fits in 90% of its width.
 void ComfortableWindowSize(int desktopWidth, int desktopHeight, int& width, int& height);

@@ -61,6 +61,25 @@ void ShowLink::RequestEnd() {
   windowGranted_.notify_all();
 }
 
+void ShowLink::Hold() {
+  std::lock_guard lock(windowMutex_);
+  held_.store(true, std::memory_order_release);
+}
+
+void ShowLink::Release() {
+  {
+    std::lock_guard lock(windowMutex_);
+    held_.store(false, std::memory_order_release);
+  }
+  windowGranted_.notify_all();
+}
+
+bool ShowLink::WaitWhileHeld() {
+  std::unique_lock lock(windowMutex_);
+  windowGranted_.wait(lock, [this] { return !HoldRequested() || EndRequested(); });
+  return !EndRequested();
+}
+
 bool ShowLink::WantWindow(bool open) {
   {
     std::lock_guard lock(windowMutex_);

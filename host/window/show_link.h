@@ -45,6 +45,18 @@ class ShowLink {
   void RequestEnd();
   bool EndRequested() const { return end_.load(std::memory_order_acquire); }
 
+  // The show held (the Pause key): asked for by the display's side, it takes effect at the
+  // show's next retrace, where the show's thread waits until released or ended.
+  void Hold();
+  void Release();
+  bool HoldRequested() const { return held_.load(std::memory_order_acquire); }
+  // Show thread: waits while held; false when the end was asked for.
+  bool WaitWhileHeld();
+
+  // The show's latest retrace: the frame on screen from then on, changed or not.
+  void Retraced(uint64_t frame) { retraced_.store(frame, std::memory_order_release); }
+  uint64_t LastRetrace() const { return retraced_.load(std::memory_order_acquire); }
+
   // Show thread: asks for the window to be opened or closed and waits until it is done. False
   // when the end was asked for in the meantime.
   bool WantWindow(bool open);
@@ -55,12 +67,15 @@ class ShowLink {
  private:
   Uint32 eventType_;
   std::atomic<bool> end_{false};
+  std::atomic<bool> held_{false};
+  std::atomic<uint64_t> retraced_{0};
 
   mutable std::mutex wakeMutex_;
   mutable std::condition_variable woken_;
   mutable uint64_t wakes_ = 0;
   uint64_t wakesSeen_ = 0;
 
+  // For the window's wishes, the hold and the end alike.
   std::mutex windowMutex_;
   std::condition_variable windowGranted_;
   std::optional<bool> windowWish_;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/window/logo_icon.h"
+#include "host/window/x11_manager.h"
+
 namespace host {
 
 namespace {
@@ -74,13 +77,15 @@ SdlVideo::SdlVideo() {
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }
 
-std::unique_ptr<VideoWindow> VideoWindow::Open(std::string& error) {
+std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
+                                               std::string& error) {
   std::unique_ptr<VideoWindow> w(new VideoWindow());
+  w->scaling_ = settings.scaling;
   SDL_DisplayMode desktop{};
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
-  int width = 0;
-  int height = 0;
-  ComfortableWindowSize(desktop.w, desktop.h, width, height);
+  int width = settings.width;
+  int height = settings.height;
+  if (width <= 0 || height <= 0) ComfortableWindowSize(desktop.w, desktop.h, width, height);
   w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     width, height,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -90,6 +95,7 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(std::string& error) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
+  w->SetIcon();
   w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
                                         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                             SDL_RENDERER_TARGETTEXTURE));
@@ -108,9 +114,29 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(std::string& error) {
   if (w->renderer_ && !w->UseRenderer(error)) return nullptr;
   // Only now: a renderer may have made the window again, for a visual it can draw with.
   w->guard_ = std::make_unique<X11WindowGuard>(w->window_.get());
+  w->managed_ = HasWindowManager(w->window_.get());
+  if (settings.fullScreen) w->SetFullScreen(true);
   SDL_ShowWindow(w->window_.get());
   w->Draw();
   return w;
+}
+
+void VideoWindow::SetIcon() {
+  // The logo stored at the end of the program's own file (korvid.exe), made small.
+  const auto logo = LogoRegionOf("/proc/self/exe");
+  if (!logo) return;
+  const auto icon = IconFromLogo(*logo, 64);
+  if (!icon) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(icon->rgba.data()), icon->size, icon->size, 32, icon->size * 4,
+      SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window_.get(), surface);
+  SDL_FreeSurface(surface);
+}
+
+SharpLayout VideoWindow::Layout(int width, int height, int maxTexture) const {
+  return LayoutFor(scaling_, width, height, maxTexture);
 }
 
 bool VideoWindow::UseRenderer(std::string& error) {
@@ -168,7 +194,7 @@ void VideoWindow::DrawWithRenderer() {
   if (width != outputWidth_ || height != outputHeight_) {
     outputWidth_ = width;
     outputHeight_ = height;
-    layout_ = LayoutSharp(width, height, maxTexture_);
+    layout_ = Layout(width, height, maxTexture_);
     enlarged_.reset();
   }
   const SDL_Rect where{layout_.x, layout_.y, layout_.width, layout_.height};
@@ -202,7 +228,7 @@ void VideoWindow::DrawOnCpu() {
     surface_ = surface;
     outputWidth_ = surface->w;
     outputHeight_ = surface->h;
-    layout_ = LayoutSharp(outputWidth_, outputHeight_, 1 << 15);
+    layout_ = Layout(outputWidth_, outputHeight_, 1 << 15);
     scaler_.Configure(layout_);
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -266,10 +292,28 @@ std::string VideoWindow::Describe() const {
   return how + " " + std::to_string(outputWidth_) + "x" + std::to_string(outputHeight_);
 }
 
-void VideoWindow::ToggleFullScreen() {
-  fullScreen_ = !fullScreen_;
-  SDL_SetWindowFullscreen(window_.get(), fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
+void VideoWindow::SetFullScreen(bool on) {
+  if (on == fullScreen_) return;
+  fullScreen_ = on;
+  SDL_Window* w = window_.get();
+  if (managed_) {
+    SDL_SetWindowFullscreen(w, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  } else if (on) {
+    // Without a window manager SDL's full screen would only assume the screen's size while the
+    // window kept its own: the window is moved and sized over the screen instead, and its size
+    // comes back from the display server like any other.
+    SDL_GetWindowPosition(w, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(w, &windowed_.w, &windowed_.h);
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &screen) == 0) {
+      SDL_SetWindowPosition(w, screen.x, screen.y);
+      SDL_SetWindowSize(w, screen.w, screen.h);
+    }
+  } else {
+    SDL_SetWindowSize(w, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
+  }
+  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }
 
 }  // namespace host

@@ -30,6 +30,14 @@ class SdlVideo {
   std::string error_;
 };
 
+// How the window starts and lays the picture out.
+struct WindowSettings {
+  bool fullScreen = false;
+  int width = 0;  // 0: a comfortable size for the desktop
+  int height = 0;
+  Scaling scaling = Scaling::kSharp;
+};
+
 // The window the show is seen in: the picture through the DAC, in the 4:3 shape of a VGA
 // monitor, scaled sharply and letterboxed in black; resizable, with a full-screen toggle. The
 // graphics card scales where there is one; where the only renderer is a software one (a
@@ -38,7 +46,7 @@ class SdlVideo {
 class VideoWindow {
  public:
   // Nothing, with the reason in error, when the window cannot be made.
-  static std::unique_ptr<VideoWindow> Open(std::string& error);
+  static std::unique_ptr<VideoWindow> Open(const WindowSettings& settings, std::string& error);
 
   // Puts a frame on screen (waiting for the monitor's refresh where the display syncs to it).
   void Show(const DisplayFrame& frame);
@@ -46,7 +54,8 @@ class VideoWindow {
   void Redraw();
   // After the renderer lost its textures.
   void Reset();
-  void ToggleFullScreen();
+  void ToggleFullScreen() { SetFullScreen(!fullScreen_); }
+  void SetFullScreen(bool on);
   Uint32 Id() const { return SDL_GetWindowID(window_.get()); }
   // How it draws and the size drawn, for measurements: "opengl 1152x864".
   std::string Describe() const;
@@ -72,6 +81,9 @@ class VideoWindow {
   bool UseRenderer(std::string& error);
   bool MakePictureTexture(std::string& error);
   void Upload();
+  void SetIcon();
+  // The layout for an output of this size, as the settings ask.
+  SharpLayout Layout(int width, int height, int maxTexture) const;
   void Draw();
   void DrawWithRenderer();
   void DrawOnCpu();
@@ -92,6 +104,9 @@ class VideoWindow {
   int maxTexture_ = 4096;
   bool targets_ = false;
   bool fullScreen_ = false;
+  bool managed_ = true;  // a window manager carries out full screen
+  SDL_Rect windowed_{};  // where the window was before it covered the screen itself
+  Scaling scaling_ = Scaling::kSharp;
 };
 
 }  // namespace host

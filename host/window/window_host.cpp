@@ -39,7 +39,17 @@ void WindowHost::Retrace(pc::Machine& machine) {
     link_.frames.Back().due = wait.deadline;
     if (link_.frames.Publish()) link_.Notify(ShowLink::Wake::kFrameReady);
   }
+  link_.Retraced(machine.Frame());
+  if (link_.HoldRequested()) HoldWhileAsked(machine);
   link_.DeliverKeys(machine.keyboard);
+}
+
+void WindowHost::HoldWhileAsked(pc::Machine& machine) {
+  if (audio_ != nullptr) audio_->Hold(true);
+  if (!link_.WaitWhileHeld()) EndEarly(machine);
+  if (audio_ != nullptr) audio_->Hold(false);
+  // The retraces go on from now, not from where the clock stood: nothing is caught up.
+  clock_.Start(MonotonicNow());
 }
 
 void WindowHost::ModeSet(pc::Machine& machine, uint8_t mode) {

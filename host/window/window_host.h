@@ -6,6 +6,7 @@
 #include "host/frame_state.h"
 #include "host/window/pacing_log.h"
 #include "host/window/retrace_clock.h"
+#include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
 #include "pc/machine.h"
 
@@ -15,10 +16,15 @@ namespace host {
 // adapter's next tick of real time, hands the frame as it stood when the wait began to the
 // display, and takes in the keys typed since; the first graphics mode opens the window, text
 // mode closes it. An early end asked for by the display ends the program at its next retrace
-// with the exit code of a break, the music stopped.
+// with the exit code of a break, the music stopped. A hold asked for by the display stops the
+// show at its next retrace, its music with it, and it goes on from there when released: the
+// frames, their count and the music's position are the same as if it had never stopped.
 class WindowHost : public pc::Host {
  public:
   explicit WindowHost(ShowLink& link, PacingLog* log = nullptr) : link_(link), log_(log) {}
+
+  // The sound device held with the show while it is paused.
+  void SetAudio(SdlAudio* audio) { audio_ = audio; }
 
   void Retrace(pc::Machine& machine) override;
   void ModeSet(pc::Machine& machine, uint8_t mode) override;
@@ -26,11 +32,13 @@ class WindowHost : public pc::Host {
 
  private:
   [[noreturn]] void EndEarly(pc::Machine& machine);
+  void HoldWhileAsked(pc::Machine& machine);
   // Fills the mailbox's back frame when the picture or the DAC changed since the last one sent.
   bool CaptureIfChanged(pc::Machine& machine);
 
   ShowLink& link_;
   PacingLog* log_;
+  SdlAudio* audio_ = nullptr;
   RetraceClock clock_;
   std::unique_ptr<FrameState> state_;
   bool windowOpen_ = false;

@@ -1,0 +1,183 @@
+#include "host/window/options.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+enum { kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kDir };
+
+const option kLong[] = {{"help", no_argument, nullptr, kHelp},
+                        {"version", no_argument, nullptr, kVersion},
+                        {"sound", required_argument, nullptr, kSound},
+                        {"fullscreen", no_argument, nullptr, kFullScreen},
+                        {"window", required_argument, nullptr, kWindow},
+                        {"scale", required_argument, nullptr, kScale},
+                        {"dir", required_argument, nullptr, kDir},
+                        {nullptr, 0, nullptr, 0}};
+
+constexpr int kLowestRate = 4000;  // the range the show itself accepts
+constexpr int kHighestRate = 25000;
+constexpr int kSmallestWindow = 160;  // the window's own minimum
+constexpr int kLargestWindow = 16384;
+
+bool ParseInt(std::string_view text, int& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseSound(std::string_view text, SoundChoice& out, std::string& error) {
+  const auto colon = text.find(':');
+  const std::string_view device = text.substr(0, colon);
+  if (device == "none" && colon == std::string_view::npos) {
+    out = {0, 0};
+    return true;
+  }
+  if (device != "speaker" && device != "sb") {
+    error = "--sound " + std::string(text) + ": not none, speaker[:RATE] or sb[:RATE]";
+    return false;
+  }
+  out.device = device == "speaker" ? 1 : 2;
+  out.rate = kDefaultMixingRate;
+  if (colon == std::string_view::npos) return true;
+  if (!ParseInt(text.substr(colon + 1), out.rate) || out.rate < kLowestRate ||
+      out.rate > kHighestRate) {
+    error = "--sound " + std::string(text) + ": the mixing rate must be a whole number from " +
+            std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate);
+    return false;
+  }
+  return true;
+}
+
+bool ParseSize(std::string_view text, WindowOptions& out, std::string& error) {
+  const auto x = text.find('x');
+  int w = 0;
+  int h = 0;
+  if (x == std::string_view::npos || !ParseInt(text.substr(0, x), w) ||
+      !ParseInt(text.substr(x + 1), h) || w < kSmallestWindow || h < kSmallestWindow * 3 / 4 ||
+      w > kLargestWindow || h > kLargestWindow) {
+    error = "--window " + std::string(text) + ": not WIDTHxHEIGHT from " +
+            std::to_string(kSmallestWindow) + "x" + std::to_string(kSmallestWindow * 3 / 4) +
+            " to " + std::to_string(kLargestWindow) + "x" + std::to_string(kLargestWindow);
+    return false;
+  }
+  out.windowWidth = w;
+  out.windowHeight = h;
+  return true;
+}
+
+// getopt_long takes any unambiguous beginning of a name; here a name counts only whole.
+bool WholeNames(int argc, char** argv, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return true;
+    if (arg.size() < 3 || arg.substr(0, 2) != "--") continue;
+    const std::string_view name = arg.substr(2, arg.find('=') - 2);
+    const option* found = nullptr;
+    for (const option* o = kLong; o->name != nullptr; ++o) {
+      if (name == o->name) found = o;
+    }
+    if (found == nullptr) {
+      error = "unknown option " + std::string(arg);
+      return false;
+    }
+    const bool valued = arg.find('=') != std::string_view::npos;
+    if (found->has_arg == no_argument && valued) {
+      error = "option --" + std::string(name) + " takes no value";
+      return false;
+    }
+    if (found->has_arg == required_argument && !valued) ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string WindowUsage(const std::string& program) {
+  return "Usage: " + program +
+         " [OPTION]...\n"
+         "Plays the show in a window, with its music. Without --sound it asks for the sound\n"
+         "device and the mixing rate on the terminal.\n"
+         "\n"
+         "  --sound none|speaker[:RATE]|sb[:RATE]\n"
+         "                     answers the two questions: no sound, the PC speaker or the\n"
+         "                     Sound Blaster, mixed at RATE Hz (4000 to 25000, default 22050)\n"
+         "  --fullscreen       starts full screen (F11 or Alt+Enter toggles it)\n"
+         "  --window WxH       the window's size in pixels (default: about 80% of the screen\n"
+         "                     height, 4:3)\n"
+         "  --scale sharp|integer\n"
+         "                     sharp (the default) fills the largest 4:3 rectangle with even,\n"
+         "                     sharp pixels; integer enlarges by whole multiples only\n"
+         "  --dir DIR          the show's folder, holding korvid.exe and korvid.001 (default:\n"
+         "                     the program's own folder, or the installed one)\n"
+         "  --help             shows this help and exits\n"
+         "  --version          shows the version and exits\n"
+         "\n"
+         "In the window: F11 or Alt+Enter toggles full screen, F12 saves a screenshot, Pause\n"
+         "holds the show until the next key; any other key goes to the show.\n";
+}
+
+std::string TypedAnswers(const SoundChoice& sound) {
+  std::string typed = std::to_string(sound.device) + "\n";
+  if (sound.device != 0) typed += std::to_string(sound.rate) + "\n";
+  return typed;
+}
+
+std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::string& error) {
+  if (!WholeNames(argc, argv, error)) return std::nullopt;
+  WindowOptions options;
+  optind = 0;  // a fresh scan, also when called again (tests)
+  opterr = 0;
+  int c = 0;
+  while ((c = getopt_long(argc, argv, "+:", kLong, nullptr)) != -1) {
+    const std::string_view arg = optarg != nullptr ? optarg : "";
+    switch (c) {
+      case kHelp: options.help = true; break;
+      case kVersion: options.version = true; break;
+      case kFullScreen: options.fullScreen = true; break;
+      case kSound: {
+        SoundChoice sound;
+        if (!ParseSound(arg, sound, error)) return std::nullopt;
+        options.sound = sound;
+        break;
+      }
+      case kWindow:
+        if (!ParseSize(arg, options, error)) return std::nullopt;
+        break;
+      case kScale:
+        if (arg == "sharp") {
+          options.scaling = Scaling::kSharp;
+        } else if (arg == "integer") {
+          options.scaling = Scaling::kInteger;
+        } else {
+          error = "--scale " + std::string(arg) + ": not sharp or integer";
+          return std::nullopt;
+        }
+        break;
+      case kDir: options.showDir = std::string(arg); break;
+      case ':':
+        error = std::string("option ") + argv[optind - 1] + " needs a value";
+        return std::nullopt;
+      default:
+        if (optopt > 0 && optopt < 256) {
+          error = std::string("unknown option -") + static_cast<char>(optopt);
+        } else {
+          error = std::string("unknown option ") + argv[optind - 1];
+        }
+        return std::nullopt;
+    }
+  }
+  if (optind < argc) {
+    error = std::string("unexpected argument ") + argv[optind];
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace host

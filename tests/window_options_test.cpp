@@ -1,0 +1,104 @@
+// korvid's command line: what each option means, and every mistake refused before anything runs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/window/options.h"
+
+namespace {
+
+std::optional<host::WindowOptions> Parse(std::vector<std::string> args, std::string& error) {
+  static char name[] = "korvid";
+  std::vector<char*> argv{name};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return host::ParseWindowOptions(static_cast<int>(argv.size() - 1), argv.data(), error);
+}
+
+TEST(WindowOptions, NoOptionsLeaveTheQuestionsToTheTerminal) {
+  std::string error;
+  const auto o = Parse({}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_FALSE(o->sound);
+  EXPECT_FALSE(o->fullScreen);
+  EXPECT_FALSE(o->help || o->version);
+  EXPECT_EQ(o->windowWidth, 0);
+  EXPECT_EQ(o->scaling, host::Scaling::kSharp);
+  EXPECT_FALSE(o->showDir);
+}
+
+TEST(WindowOptions, SoundAnswersTheQuestionsAsTheyWouldBeTyped) {
+  struct Case {
+    const char* value;
+    const char* typed;
+  };
+  for (const Case c : {Case{"none", "0\n"}, Case{"speaker", "1\n22050\n"},
+                       Case{"sb", "2\n22050\n"}, Case{"sb:16000", "2\n16000\n"},
+                       Case{"speaker:4000", "1\n4000\n"}, Case{"sb:25000", "2\n25000\n"}}) {
+    std::string error;
+    const auto o = Parse({"--sound", c.value}, error);
+    ASSERT_TRUE(o && o->sound) << c.value << ": " << error;
+    EXPECT_EQ(host::TypedAnswers(*o->sound), c.typed) << c.value;
+  }
+}
+
+TEST(WindowOptions, EveryOptionInAnyOrder) {
+  std::string error;
+  const auto o = Parse({"--scale=integer", "--dir", "/tmp", "--window", "800x600", "--fullscreen",
+                        "--sound=sb:11025"},
+                       error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->scaling, host::Scaling::kInteger);
+  EXPECT_EQ(o->showDir, "/tmp");
+  EXPECT_EQ(o->windowWidth, 800);
+  EXPECT_EQ(o->windowHeight, 600);
+  EXPECT_TRUE(o->fullScreen);
+  EXPECT_EQ(host::TypedAnswers(*o->sound), "2\n11025\n");
+  ASSERT_TRUE(Parse({"--help"}, error)->help);
+  ASSERT_TRUE(Parse({"--version"}, error)->version);
+}
+
+TEST(WindowOptions, MistakesAreRefusedWithTheReason) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {{"--sound", "sb:3999"}, "4000 to 25000"},
+      {{"--sound", "sb:25001"}, "4000 to 25000"},
+      {{"--sound", "speaker:fast"}, "4000 to 25000"},
+      {{"--sound", "sb:"}, "4000 to 25000"},
+      {{"--sound", "none:8000"}, "not none"},
+      {{"--sound", "adlib"}, "not none"},
+      {{"--sound"}, "needs a value"},
+      {{"--window", "800"}, "WIDTHxHEIGHT"},
+      {{"--window", "100x80"}, "WIDTHxHEIGHT"},
+      {{"--window", "800x-600"}, "WIDTHxHEIGHT"},
+      {{"--scale", "smooth"}, "not sharp or integer"},
+      {{"--full"}, "unknown option --full"},  // a beginning of a name is not the name
+      {{"--sou", "none"}, "unknown option --sou"},
+      {{"--fullscreen=yes"}, "takes no value"},
+      {{"--help", "-x"}, "unknown option -x"},
+      {{"show"}, "unexpected argument show"},
+      {{"--dir"}, "needs a value"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, error)) << c.args[0];
+    EXPECT_NE(error.find(c.said), std::string::npos) << c.args[0] << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+  }
+}
+
+TEST(WindowOptions, TheUsageNamesEveryOptionAndTheProgramAsStarted) {
+  const std::string usage = host::WindowUsage("korvid");
+  EXPECT_EQ(usage.rfind("Usage: korvid [OPTION]...\n", 0), 0u);
+  for (const char* option :
+       {"--sound", "--fullscreen", "--window", "--scale", "--dir", "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
