@@ -111,9 +111,11 @@ int RunShow(const host::PageOptions& options, Page& page) {
   machine.music.SetOutput(&page.audio);
   machine.music.onTrouble = [](std::string_view what) { host::page::Notice(std::string(what)); };
   page.machine = &machine;
+  page.console.SetKeyboard(&machine.keyboard);
   const int code = pc::RunProgram(machine, KorvidMain);
   machine.music.Stop();
   page.machine = nullptr;
+  page.console.SetKeyboard(nullptr);
   page.console.Screen().ShowCursor(false);
   host::page::TextChanged();
   host::page::Finished(code, false);
@@ -124,17 +126,11 @@ int RunShow(const host::PageOptions& options, Page& page) {
 
 extern "C" {
 
-// A key pressed in the page, by its place (KeyboardEvent.code), the character it types (0 for
-// none) and the modifiers: 1 Shift, 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock. True when the key
-// went to the show, so the browser leaves it alone.
-EMSCRIPTEN_KEEPALIVE int korvid_key(const char* code, int character, int modifiers) {
-  if (thePage == nullptr) return 0;
-  if (thePage->console.Reading()) {
-    const bool edited = thePage->console.EditKey(code, character);
-    if (edited) host::page::TextChanged();
-    return edited ? 1 : 0;
-  }
-  if (thePage->machine == nullptr) return 0;
+// A key pressed in the page, by its place (KeyboardEvent.code), and the modifiers: 1 Shift,
+// 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock. It goes to the BIOS keyboard buffer, as the keyboard
+// interrupt puts it there. True when the key is the PC's, so the browser leaves it alone.
+EMSCRIPTEN_KEEPALIVE int korvid_key(const char* code, int modifiers) {
+  if (thePage == nullptr || thePage->machine == nullptr) return 0;
   const auto position = host::PcKeyAtCode(code);
   if (!position) return 0;
   host::KeyModifiers m;
@@ -166,6 +162,15 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* korvid_text(int blinkOn) {
   static std::vector<uint8_t> rgba(host::TextScreen::kWidth * host::TextScreen::kHeight * 4);
   if (thePage != nullptr) thePage->console.Screen().Render(rgba.data(), blinkOn != 0);
   return rgba.data();
+}
+
+// Row `row` of the text screen as text, without trailing blanks.
+EMSCRIPTEN_KEEPALIVE const char* korvid_text_row(int row) {
+  static std::string text;
+  text = thePage != nullptr && row >= 0 && row < host::TextScreen::kRows
+             ? thePage->console.Screen().Row(row)
+             : std::string();
+  return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE double korvid_text_generation() {

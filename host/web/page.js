@@ -20,6 +20,13 @@
   let keyBuffer = 0;
 
   window.korvidFrame = 0;
+  // The text screen as text: its 25 rows, trailing blanks and blank last rows left out.
+  window.korvidScreenText = function () {
+    const rows = [];
+    for (let r = 0; r < 25; ++r) rows.push(UTF8ToString(_korvid_text_row(r)));
+    while (rows.length && rows[rows.length - 1] === '') rows.pop();
+    return rows.join('\n');
+  };
 
   function fail(line) {
     message.textContent = 'korvid: ' + line;
@@ -123,10 +130,9 @@
     if (!running || e.target === again) return;
     const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
         (e.getModifierState('CapsLock') ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0);
-    const character = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
     if (!keyBuffer) keyBuffer = _malloc(64);
     stringToUTF8(e.code, keyBuffer, 64);
-    if (_korvid_key(keyBuffer, character, modifiers)) e.preventDefault();
+    if (_korvid_key(keyBuffer, modifiers)) e.preventDefault();
   }, true);
   screen.addEventListener('dblclick', toggleFullScreen);
   fullButton.addEventListener('click', function () { toggleFullScreen(); screen.focus(); });

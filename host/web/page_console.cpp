@@ -28,11 +28,16 @@ PageConsole::LineBuffer::int_type PageConsole::LineBuffer::underflow() {
 
 std::string PageConsole::NextLine() {
   if (ready_.empty()) {
-    reading_ = true;
     screen_.ShowCursor(true);
-    while (ready_.empty()) emscripten_sleep(16);
+    while (ready_.empty()) {
+      while (keyboard_ != nullptr && ready_.empty()) {
+        const auto key = keyboard_->Pop();
+        if (!key) break;
+        EditKey(*key);
+      }
+      if (ready_.empty()) emscripten_sleep(16);
+    }
     screen_.ShowCursor(false);
-    reading_ = false;
     std::string line = std::move(ready_.front());
     ready_.pop_front();
     return line;
@@ -44,27 +49,22 @@ std::string PageConsole::NextLine() {
   return line;
 }
 
-bool PageConsole::EditKey(std::string_view code, int character) {
-  if (code == "Enter" || code == "NumpadEnter") {
+void PageConsole::EditKey(pc::KeyStroke key) {
+  const uint8_t c = key.character;
+  if (c == '\r') {
     screen_.Write("\n");
     ready_.push_back(std::move(editing_));
     editing_.clear();
-    return true;
-  }
-  if (code == "Backspace") {
+  } else if (c == '\b') {
     if (!editing_.empty()) {
       editing_.pop_back();
       screen_.Write("\b");
     }
-    return true;
+  } else if (c >= 32 && c <= 126) {
+    const char ch = static_cast<char>(c);
+    editing_ += ch;
+    screen_.Write(std::string_view(&ch, 1));
   }
-  if (character >= 32 && character <= 126) {
-    const char c = static_cast<char>(character);
-    editing_ += c;
-    screen_.Write(std::string_view(&c, 1));
-    return true;
-  }
-  return false;
 }
 
 }  // namespace host

@@ -8,12 +8,14 @@
 #include <string_view>
 
 #include "host/web/text_screen.h"
+#include "pc/keyboard.h"
 
 namespace host {
 
 // The console of the page: what the show writes goes to the text screen, and a line it reads is
-// typed on that screen with Backspace and Enter, the way DOS reads a line. Reading yields to the
-// browser until a line is there; answers given in the address are typed in advance.
+// typed on that screen with Backspace and Enter, the way DOS reads a line: from the keys in the
+// BIOS keyboard buffer, typed ahead or while it waits. Reading yields to the browser until a
+// line is there; answers given in the address are typed in advance.
 class PageConsole {
  public:
   PageConsole();
@@ -24,10 +26,8 @@ class PageConsole {
 
   // A line typed in advance; it shows when the show reads it.
   void TypeAhead(std::string line) { ready_.push_back(std::move(line)); }
-  bool Reading() const { return reading_; }
-  // A key while a line is read: a character (32 to 126), Backspace or Enter. False when the key
-  // is none of those.
-  bool EditKey(std::string_view code, int character);
+  // The keyboard whose keys a read line is typed with.
+  void SetKeyboard(pc::KeyboardBuffer* keyboard) { keyboard_ = keyboard; }
 
  private:
   class ScreenBuffer : public std::streambuf {
@@ -55,6 +55,9 @@ class PageConsole {
   };
 
   std::string NextLine();
+  // A key of the line being typed: a character (32 to 126), Backspace or Enter; others are
+  // passed over.
+  void EditKey(pc::KeyStroke key);
 
   TextScreen screen_;
   ScreenBuffer screenBuffer_{screen_};
@@ -63,7 +66,7 @@ class PageConsole {
   std::ostream out_{&screenBuffer_};
   std::deque<std::string> ready_;
   std::string editing_;
-  bool reading_ = false;
+  pc::KeyboardBuffer* keyboard_ = nullptr;
 };
 
 }  // namespace host
