@@ -228,3 +228,29 @@ test('with ?sound=sb:16000 the page plays the music', async () => {
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a hidden page holds the show and its music, which go on where they were', async () => {
+  const { page, errors } = await open(chrome.browser, fileUrl('?sound=sb:16000'));
+  await waitForFrame(page, 100);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const held = await page.evaluate(() => [window.korvidFrame, window.korvidAudio.context.state]);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const still = await page.evaluate(() => window.korvidFrame);
+  assert.equal(still, held[0], 'no frame passes while the page is hidden');
+  assert.equal(held[1], 'suspended');
+  await setHidden(false);
+  const resumed = await page.evaluate(() => new Promise((resolve) => {
+    const from = window.korvidFrame;
+    setTimeout(() => resolve([from, window.korvidFrame, window.korvidAudio.context.state]), 1000);
+  }));
+  assert.ok(resumed[0] - still <= 2, `it goes on from frame ${still}, not ${resumed[0]}`);
+  assert.ok(resumed[1] - resumed[0] > 60, 'and runs again');
+  assert.equal(resumed[2], 'running');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
