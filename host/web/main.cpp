@@ -116,7 +116,8 @@ int RunShow(const host::PageOptions& options, Page& page) {
   machine.music.Stop();
   page.machine = nullptr;
   page.console.SetKeyboard(nullptr);
-  page.console.Screen().ShowCursor(false);
+  // Back at the prompt's place: the cursor blinks where text mode left it.
+  page.console.Screen().ShowCursor(true);
   host::page::TextChanged();
   host::page::Finished(code, false);
   return code;
@@ -182,11 +183,12 @@ EMSCRIPTEN_KEEPALIVE double korvid_text_generation() {
 int main() {
   static Page page;
   thePage = &page;
+  const std::string query = host::page::Query();
   std::string error;
-  const auto options = host::ParsePageOptions(host::page::Query(), error);
+  const auto options = host::ParsePageOptions(query, error);
   if (!options) {
-    Refuse(page.console, error, error.find("capture") != std::string::npos ||
-                                    host::page::Query().find("capture=") != std::string::npos);
+    // A test's run reports in the title as well.
+    Refuse(page.console, error, query.find("capture=") != std::string::npos);
     return kUsageExit;
   }
   if (options->virtualCapture) return RunVirtual(*options, page.console);

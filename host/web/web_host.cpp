@@ -9,6 +9,12 @@
 
 namespace host {
 
+namespace {
+
+constexpr int64_t kLongestCatchUp = 250'000'000;  // nanoseconds: 17 frames
+
+}  // namespace
+
 void PictureToRgba(FrameState& state, uint32_t* rgba) {
   uint8_t dac[768];
   state.Dac8(dac);
@@ -34,7 +40,14 @@ void WebHost::Retrace(pc::Machine& machine) {
 
   int64_t now = Nanoseconds();
   if (!clock_.Started()) clock_.Start(now);
-  const int64_t deadline = clock_.TickTime(clock_.NextTick(now));
+  // The next retrace on the grid. A browser's main thread stalls now and then (collecting
+  // garbage, drawing); a frame that missed its retrace is made up at once, so the frames keep
+  // their rate. After a long stall the grid goes on from now instead of racing to catch up.
+  int64_t deadline = clock_.TickTime(++tick_);
+  if (now - deadline > kLongestCatchUp) {
+    tick_ = clock_.NextTick(now);
+    deadline = clock_.TickTime(tick_);
+  }
   for (;;) {
     audio_->Pump();
     if (hidden_) {

@@ -32,6 +32,7 @@ class WebHost : public pc::Host {
   PageConsole* console_;
   WebAudio* audio_;
   RetraceClock clock_;
+  uint64_t tick_ = 0;  // the retrace of the grid the last frame went on screen at
   std::unique_ptr<FrameState> state_;
   std::vector<uint32_t> pictures_[2];  // the frame on screen and the one being made
   int pending_ = 0;
