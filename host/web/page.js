@@ -150,7 +150,7 @@
   let sound = null;
   Module.korvidAudio = {
     present() { return !!Audio; },
-    start(rate) {
+    start(rate, origin) {
       let context;
       try { context = new Audio({ sampleRate: rate }); } catch (e) { return false; }
       const gain = context.createGain();
@@ -158,9 +158,19 @@
       analyser.fftSize = 2048;
       gain.connect(analyser);
       analyser.connect(context.destination);
-      sound = { context, gain, rate, origin: performance.now(), played: 0,
-                anchor: 0, scheduled: 0, anchored: false, paused: false };
-      window.korvidAudio = { context, analyser };
+      sound = { context, gain, rate, origin, played: 0,
+                anchor: 0, scheduled: 0, anchored: false, paused: false, anchors: 0 };
+      // For tests: the seconds of music that have reached the output by now.
+      const heard = () => {
+        const s = sound;
+        if (!s || !s.anchored) return null;
+        const at = Module.korvidAudio.contextTime(performance.now());
+        return (s.anchorSample + (at - s.anchor) * s.rate) / s.rate;
+      };
+      // And how often the blocks had to start afresh (the first start, and each time the
+      // page fell behind).
+      const starts = () => (sound ? sound.anchors : 0);
+      window.korvidAudio = { context, analyser, heard, starts };
       if (context.state !== 'running') context.resume().catch(function () {});
       return true;
     },
@@ -201,6 +211,8 @@
           return -late;
         }
         s.anchor = Math.ceil(want * s.rate) / s.rate;
+        s.anchorSample = s.played;
+        s.anchors += 1;
         s.scheduled = 0;
         s.anchored = true;
       }

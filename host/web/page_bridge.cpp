@@ -23,7 +23,8 @@ EM_JS(void, js_set_trace, (const char* text, int size),
       { window.korvidTrace = UTF8ToString(text, size); });
 EM_JS(void, js_notice, (const char* text), { console.info(UTF8ToString(text)); });
 EM_JS(int, js_audio_present, (), { return Module.korvidAudio.present() ? 1 : 0; });
-EM_JS(int, js_audio_start, (int rate), { return Module.korvidAudio.start(rate) ? 1 : 0; });
+EM_JS(int, js_audio_start, (int rate, double origin),
+      { return Module.korvidAudio.start(rate, origin) ? 1 : 0; });
 EM_JS(int, js_audio_wanted, (), { return Module.korvidAudio.wanted(); });
 EM_JS(void, js_audio_push, (const uint8_t* samples, int count),
       { Module.korvidAudio.push(samples, count); });
@@ -53,7 +54,7 @@ void SetTrace(const std::string& text) {
 void Notice(const std::string& line) { js_notice(line.c_str()); }
 
 bool AudioPresent() { return js_audio_present() != 0; }
-bool AudioStart(int rate) { return js_audio_start(rate) != 0; }
+bool AudioStart(int rate, double origin) { return js_audio_start(rate, origin) != 0; }
 int AudioWanted() { return js_audio_wanted(); }
 void AudioPush(const uint8_t* samples, int count) { js_audio_push(samples, count); }
 void AudioPause() { js_audio_pause(); }

@@ -18,7 +18,8 @@ void Notice(const std::string& line);  // a one-line notice beside the show (con
 
 // Web Audio.
 bool AudioPresent();
-bool AudioStart(int rate);
+// The music's first sample is heard at `origin` on the page's clock, or as soon as can be.
+bool AudioStart(int rate, double origin);
 // Samples wanted now: positive to schedule, negative to pass over unheard (the output cannot
 // play yet, and the music keeps in step with the pictures).
 int AudioWanted();

@@ -9,7 +9,9 @@ namespace host {
 bool WebAudio::Present() { return page::AudioPresent(); }
 
 bool WebAudio::Start(pc::SoundSource& source, int rate) {
-  if (!page::AudioStart(rate)) return false;
+  const double now = page::Now();
+  if (!page::AudioStart(rate, now)) return false;
+  startedAt_ = now;
   source_ = &source;
   Pump();
   return true;

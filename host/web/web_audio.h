@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "pc/sound_output.h"
@@ -15,6 +16,8 @@ class WebAudio : public pc::SoundOutput {
   bool Start(pc::SoundSource& source, int rate) override;
   void Stop() override;
 
+  // When the music began, on the page's clock in milliseconds; nothing before it has.
+  std::optional<double> StartedAt() const { return startedAt_; }
   // Renders what the output wants now.
   void Pump();
   void Pause();
@@ -22,6 +25,7 @@ class WebAudio : public pc::SoundOutput {
 
  private:
   pc::SoundSource* source_ = nullptr;
+  std::optional<double> startedAt_;
   std::vector<uint8_t> block_;
 };
 

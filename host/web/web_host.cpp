@@ -39,7 +39,12 @@ void WebHost::Retrace(pc::Machine& machine) {
   PictureToRgba(*state_, pictures_[pending_].data());
 
   int64_t now = Nanoseconds();
-  if (!clock_.Started()) clock_.Start(now);
+  if (!clock_.Started()) {
+    // Music that began before the first frame began on the grid's origin, as the capture
+    // program counts it: the frames made since then go on screen at once.
+    const auto music = audio_->StartedAt();
+    clock_.Start(music ? std::min(now, static_cast<int64_t>(*music * 1e6)) : now);
+  }
   // The next retrace on the grid. A browser's main thread stalls now and then (collecting
   // garbage, drawing); a frame that missed its retrace is made up at once, so the frames keep
   // their rate. After a long stall the grid goes on from now instead of racing to catch up.

@@ -254,3 +254,26 @@ test('a hidden page holds the show and its music, which go on where they were', 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('the music is in step with the frames to within two frames, with no gap', async (t) => {
+  const { page, errors } = await open(chrome.browser, server.url('?sound=speaker:10000'));
+  await waitForFrame(page, 200);
+  const offsets = await page.evaluate(async () => {
+    const found = [];
+    for (let i = 0; i < 20; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 97));
+      // The frame on screen began at its retrace: the music heard then is its time on the grid.
+      found.push(window.korvidAudio.heard() - window.korvidFrame * 1796 / 125875);
+    }
+    return found;
+  });
+  // The blocks were started once and have joined since.
+  assert.equal(await page.evaluate(() => window.korvidAudio.starts()), 1);
+  const frame = 1796 / 125875;
+  t.diagnostic(`offsets (ms): ${offsets.map((o) => (o * 1000).toFixed(1)).join(' ')}`);
+  for (const offset of offsets) {
+    assert.ok(Math.abs(offset) < 2 * frame, `the music is ${(offset * 1000).toFixed(1)} ms off`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
