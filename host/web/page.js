@@ -8,6 +8,7 @@
   const message = document.getElementById('korvid-message');
   const again = document.getElementById('korvid-again');
   const fullButton = document.getElementById('korvid-fullscreen');
+  const hint = document.getElementById('korvid-hint');
   const big = document.createElement('canvas');  // the picture enlarged by whole factors
   const pictureContext = picture.getContext('2d');
   const textContext = text.getContext('2d');
@@ -193,6 +194,8 @@
       const s = sound;
       const c = s.context;
       const now = performance.now();
+      // A browser that has seen no click or key yet holds the sound back until it does.
+      hint.style.display = c.state === 'suspended' && now - s.origin > 1000 ? 'block' : 'none';
       if (c.state !== 'running') {
         // Not heard yet: the music goes on unheard, in step with the pictures.
         s.anchored = false;
@@ -243,6 +246,7 @@
       sound.context.resume().catch(function () {});
     },
     stop() {
+      hint.style.display = 'none';
       if (!sound) return;
       sound.context.close().catch(function () {});
       sound = null;

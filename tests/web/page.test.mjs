@@ -277,3 +277,24 @@ test('the music is in step with the frames to within two frames, with no gap', a
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a browser that wants a click first gets one asked for, and then plays', async () => {
+  const strict = await launch('chrome', { gesture: true });
+  try {
+    const page = await strict.browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(fileUrl('?sound=sb:16000'));
+    await page.waitForSelector('#korvid-hint', { visible: true });
+    assert.equal(await page.evaluate(() => window.korvidAudio.context.state), 'suspended');
+    const before = await page.evaluate(() => window.korvidFrame);
+    await page.mouse.click(50, 50);
+    await page.waitForSelector('#korvid-hint', { hidden: true });
+    assert.equal(await page.evaluate(() => window.korvidAudio.context.state), 'running');
+    // The click is the page's, not the show's: the title runs on.
+    await waitForFrame(page, before + 70);
+    assert.deepEqual(errors, []);
+  } finally {
+    await strict.close();
+  }
+});

@@ -39,7 +39,8 @@ export async function serve() {
   };
 }
 
-export async function launch(kind = 'chrome') {
+// kind: 'chrome' or 'firefox'; Chromium plays sound without a click unless `gesture` is asked.
+export async function launch(kind = 'chrome', { gesture = false } = {}) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvid-browser-'));
   if (kind === 'firefox') {
     const browser = await puppeteer.launch({
@@ -49,8 +50,8 @@ export async function launch(kind = 'chrome') {
     return { browser, close: async () => { await browser.close(); rm(userDataDir); } };
   }
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--autoplay-policy=no-user-gesture-required'];
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (!gesture) args.push('--autoplay-policy=no-user-gesture-required');
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({
     executablePath: findOnPath('chromium'), headless: true, userDataDir, args,
