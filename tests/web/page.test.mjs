@@ -121,7 +121,7 @@ test('the canvas shows the frames of korvid-capture: the logo and the plasma', a
   await page.close();
 });
 
-test('a real-time run shows 70.086 frames a second', async () => {
+test('a real-time run shows 70.086 frames a second', async (t) => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'));
   await waitForFrame(page, 30);
   // The moments the frame number changes, over ten seconds.
@@ -145,6 +145,7 @@ test('a real-time run shows 70.086 frames a second', async () => {
     poll();
   }));
   const rate = frames / (ms / 1000);
+  t.diagnostic(`${frames} frames in ${ms.toFixed(1)} ms: ${rate.toFixed(3)} a second`);
   assert.ok(Math.abs(rate / kRate - 1) < 0.002, `${rate.toFixed(3)} frames a second`);
   assert.deepEqual(errors, []);
   await page.close();
