@@ -24,16 +24,27 @@ struct Speeds {
 constexpr Speeds kSchedule[] = {{0, 0, 0}, {1, 1, 0}, {0, 1, 1}, {0, 1, 0},
                                 {1, 1, 1}, {0, 2, 2}, {0, 1, 2}};
 
+// A number from 0 to range - 1, each equally likely: the engine's 32-bit words above the last
+// whole multiple of range are drawn again. The standard library's distributions are computed
+// differently by different libraries, and the cloud must be the same in every build.
+uint32_t Below(std::mt19937& engine, uint32_t range) {
+  const uint32_t limit = UINT32_MAX - (UINT32_MAX % range + 1) % range;  // last accepted word
+  uint32_t word = 0;
+  do {
+    word = static_cast<uint32_t>(engine());
+  } while (word > limit);
+  return word % range;
+}
+
 }  // namespace
 
 void ScatterCloud(uint32_t seed) {
   std::mt19937 engine(seed);
-  std::uniform_int_distribution<int> spread(0, 249);
   for (int16_t i = 0; i < kRecords; ++i) {
     DotPoint& point = DotScene.points[i];
-    point.x = static_cast<int16_t>(spread(engine) - 125);
-    point.y = static_cast<int16_t>(spread(engine) - 125);
-    point.z = static_cast<int16_t>(spread(engine) - 125);
+    point.x = static_cast<int16_t>(static_cast<int>(Below(engine, 250)) - 125);
+    point.y = static_cast<int16_t>(static_cast<int>(Below(engine, 250)) - 125);
+    point.z = static_cast<int16_t>(static_cast<int>(Below(engine, 250)) - 125);
   }
 }
 

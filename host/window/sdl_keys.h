@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "host/window/bios_keys.h"
+#include "host/key_table.h"
 
 namespace host {
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "pc/keyboard.h"
 
@@ -30,5 +31,20 @@ struct KeyModifiers {
 // modifier or lock key on its own, and nothing for the combinations those services do not
 // report (F11, F12, Alt with the cursor keys, ...).
 std::optional<pc::KeyStroke> BiosKeystroke(PcKey key, KeyModifiers modifiers);
+
+// The keys of the PC keyboard by their place on a US keyboard, in the two names the hosts get
+// them by: the USB HID usage of the keyboard page (which SDL's scan codes are) and the
+// KeyboardEvent.code of the web. One table, so the window and the page agree key for key.
+struct KeyPosition {
+  uint16_t usage;
+  std::string_view code;
+  PcKey pc;
+};
+extern const KeyPosition kKeyPositions[];
+extern const size_t kKeyPositionCount;
+
+// The PC key at a USB usage or a KeyboardEvent.code; nothing for keys a PC keyboard lacks.
+std::optional<PcKey> PcKeyAtUsage(int usage);
+std::optional<PcKey> PcKeyAtCode(std::string_view code);
 
 }  // namespace host

@@ -1,0 +1,196 @@
+// korvid.html: the show in a web page, on the same machine and the same program entry as the
+// window and the capture program.
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "driver/driver.h"
+#include "host/capture/capture_host.h"
+#include "host/capture/capture_sound.h"
+#include "host/capture/options.h"
+#include "host/key_table.h"
+#include "host/local_time.h"
+#include "host/web/page_bridge.h"
+#include "host/web/page_console.h"
+#include "host/web/page_options.h"
+#include "host/web/web_audio.h"
+#include "host/web/web_host.h"
+#include "host/window/sharp_layout.h"
+#include "pc/machine.h"
+
+namespace {
+
+constexpr const char* kShowFolder = "/show";  // where the page keeps korvid.exe and korvid.001
+constexpr const char* kTracePath = "/trace.csv";
+constexpr int kUsageExit = 64;
+
+// What the page's calls reach while the show runs.
+struct Page {
+  host::PageConsole console;
+  host::WebAudio audio;
+  host::WebHost webHost{console, audio};
+  pc::Machine* machine = nullptr;
+};
+Page* thePage = nullptr;
+
+// The capture program's host, letting the browser breathe now and then.
+class YieldingCaptureHost : public host::CaptureHost {
+ public:
+  using CaptureHost::CaptureHost;
+  void Retrace(pc::Machine& machine) override {
+    CaptureHost::Retrace(machine);
+    if (machine.Frame() % 500 == 0) emscripten_sleep(0);
+  }
+};
+
+void Refuse(host::PageConsole& console, const std::string& line, bool capture) {
+  console.Screen().Write("korvid: " + line + '\n');
+  host::page::TextChanged();
+  host::page::Finished(kUsageExit, capture);
+}
+
+// The virtual run: the capture program's host and trace, the answers of ?sound=, the keys and
+// time of day of the address; the trace goes to window.korvidTrace.
+int RunVirtual(const host::PageOptions& page, host::PageConsole& console) {
+  std::vector<std::string> args{"korvid-capture", "--trace", kTracePath};
+  for (const auto& key : page.keys) args.insert(args.end(), {"--key", key});
+  if (page.time) args.insert(args.end(), {"--time-of-day", *page.time});
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  std::string error;
+  const auto options =
+      host::ParseCaptureOptions(static_cast<int>(argv.size()), argv.data(), error);
+  if (!options) {
+    Refuse(console, error, true);
+    return kUsageExit;
+  }
+  std::string answers;
+  for (const auto& line : page.answers.value_or(std::vector<std::string>{"0"})) {
+    answers += line + '\n';
+  }
+  std::istringstream in(answers);
+
+  host::CaptureSound sound;
+  YieldingCaptureHost capture(options->keys,
+                              options->timeOfDay.value_or(host::LocalTimeOfDay()));
+  auto trace = host::MakeTraceSink(kTracePath, error);
+  if (!trace) {
+    Refuse(console, error, true);
+    return kUsageExit;
+  }
+  capture.AddSink(std::move(trace));
+  pc::Machine machine(capture, in, console.Out());
+  machine.files.SetDirectory(kShowFolder);
+  capture.Attach(machine);
+  sound.Attach(machine);
+  machine.music.onTrouble = [](std::string_view what) { host::page::Notice(std::string(what)); };
+  int code = pc::RunProgram(machine, KorvidMain);
+  if (!capture.Finish(error)) {
+    host::page::Notice(error);
+    if (code == 0) code = 1;
+  }
+  std::ifstream file(kTracePath, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  host::page::SetTrace(text.str());
+  host::page::TextChanged();
+  host::page::Finished(code, true);
+  return code;
+}
+
+int RunShow(const host::PageOptions& options, Page& page) {
+  if (options.answers) {
+    for (const auto& line : *options.answers) page.console.TypeAhead(line);
+  }
+  pc::Machine machine(page.webHost, page.console.In(), page.console.Out());
+  machine.files.SetDirectory(kShowFolder);
+  machine.music.SetOutput(&page.audio);
+  machine.music.onTrouble = [](std::string_view what) { host::page::Notice(std::string(what)); };
+  page.machine = &machine;
+  page.console.SetKeyboard(&machine.keyboard);
+  const int code = pc::RunProgram(machine, KorvidMain);
+  machine.music.Stop();
+  page.machine = nullptr;
+  page.console.SetKeyboard(nullptr);
+  // Back at the prompt's place: the cursor blinks where text mode left it.
+  page.console.Screen().ShowCursor(true);
+  host::page::TextChanged();
+  host::page::Finished(code, false);
+  return code;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A key pressed in the page, by its place (KeyboardEvent.code), and the modifiers: 1 Shift,
+// 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock. It goes to the BIOS keyboard buffer, as the keyboard
+// interrupt puts it there. True when the key is the PC's, so the browser leaves it alone.
+EMSCRIPTEN_KEEPALIVE int korvid_key(const char* code, int modifiers) {
+  if (thePage == nullptr || thePage->machine == nullptr) return 0;
+  const auto position = host::PcKeyAtCode(code);
+  if (!position) return 0;
+  host::KeyModifiers m;
+  m.shift = (modifiers & 1) != 0;
+  m.ctrl = (modifiers & 2) != 0;
+  m.alt = (modifiers & 4) != 0;
+  m.capsLock = (modifiers & 8) != 0;
+  m.numLock = (modifiers & 16) != 0;
+  const auto stroke = host::BiosKeystroke(*position, m);
+  if (stroke) thePage->machine->keyboard.Push(*stroke);
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void korvid_visibility(int hidden) {
+  if (thePage != nullptr) thePage->webHost.SetHidden(hidden != 0);
+}
+
+// The sharp scaling's place and factors for a canvas of width x height: x, y, width, height,
+// factor x, factor y.
+EMSCRIPTEN_KEEPALIVE void korvid_layout(int width, int height, int* out) {
+  const host::SharpLayout layout = host::LayoutSharp(width, height);
+  const int values[] = {layout.x,     layout.y,       layout.width,
+                        layout.height, layout.factorX, layout.factorY};
+  for (int i = 0; i < 6; ++i) out[i] = values[i];
+}
+
+// The text screen in RGBA, 640 x 400, with the cursor as the blink has it.
+EMSCRIPTEN_KEEPALIVE const uint8_t* korvid_text(int blinkOn) {
+  static std::vector<uint8_t> rgba(host::TextScreen::kWidth * host::TextScreen::kHeight * 4);
+  if (thePage != nullptr) thePage->console.Screen().Render(rgba.data(), blinkOn != 0);
+  return rgba.data();
+}
+
+// Row `row` of the text screen as text, without trailing blanks.
+EMSCRIPTEN_KEEPALIVE const char* korvid_text_row(int row) {
+  static std::string text;
+  text = thePage != nullptr && row >= 0 && row < host::TextScreen::kRows
+             ? thePage->console.Screen().Row(row)
+             : std::string();
+  return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE double korvid_text_generation() {
+  return thePage != nullptr ? static_cast<double>(thePage->console.Screen().Generation()) : 0;
+}
+
+}  // extern "C"
+
+int main() {
+  static Page page;
+  thePage = &page;
+  const std::string query = host::page::Query();
+  std::string error;
+  const auto options = host::ParsePageOptions(query, error);
+  if (!options) {
+    // A test's run reports in the title as well.
+    Refuse(page.console, error, query.find("capture=") != std::string::npos);
+    return kUsageExit;
+  }
+  if (options->virtualCapture) return RunVirtual(*options, page.console);
+  return RunShow(*options, page);
+}

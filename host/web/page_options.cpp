@@ -1,0 +1,107 @@
+#include "host/web/page_options.h"
+
+#include <charconv>
+
+namespace host {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// application/x-www-form-urlencoded: '+' is a space, %XX a byte.
+std::string Decode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() &&
+               HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+constexpr int kDefaultRate = 22050;
+constexpr int kLowestRate = 4000;
+constexpr int kHighestRate = 25000;
+
+}  // namespace
+
+std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std::string& error) {
+  const auto colon = value.find(':');
+  const std::string_view device = value.substr(0, colon);
+  if (device == "none") {
+    if (colon != std::string_view::npos) {
+      error = "sound=none takes no rate";
+      return std::nullopt;
+    }
+    return std::vector<std::string>{"0"};
+  }
+  std::string answer;
+  if (device == "speaker") {
+    answer = "1";
+  } else if (device == "sb") {
+    answer = "2";
+  } else {
+    error = "sound=" + std::string(value) + ": expected none, speaker[:RATE] or sb[:RATE]";
+    return std::nullopt;
+  }
+  int rate = kDefaultRate;
+  if (colon != std::string_view::npos) {
+    const std::string_view text = value.substr(colon + 1);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rate);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+      error = "sound=" + std::string(value) + ": the rate is not a whole number";
+      return std::nullopt;
+    }
+    if (rate < kLowestRate || rate > kHighestRate) {
+      error = "sound=" + std::string(value) + ": the rate must be from 4000 to 25000";
+      return std::nullopt;
+    }
+  }
+  return std::vector<std::string>{answer, std::to_string(rate)};
+}
+
+std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error) {
+  PageOptions options;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (pair.empty()) continue;
+    const auto eq = pair.find('=');
+    const std::string name = Decode(pair.substr(0, eq));
+    const std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
+    if (name == "sound") {
+      options.answers = SoundAnswers(value, error);
+      if (!options.answers) return std::nullopt;
+    } else if (name == "capture") {
+      if (value != "virtual") {
+        error = "capture=" + value + ": the only capture is virtual";
+        return std::nullopt;
+      }
+      options.virtualCapture = true;
+    } else if (name == "key") {
+      options.keys.push_back(value);
+    } else if (name == "time") {
+      options.time = value;
+    }
+    // Other parameters belong to whoever links to the page.
+  }
+  if (!options.virtualCapture && (!options.keys.empty() || options.time)) {
+    error = "key= and time= go with capture=virtual";
+    return std::nullopt;
+  }
+  return options;
+}
+
+}  // namespace host

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// What the page's address asks for: ?sound=none|speaker[:RATE]|sb[:RATE] answers the two
+// questions; ?capture=virtual runs the show on the virtual clock with the keys of repeated
+// &key=N[:NAME] and the time of day &time=HH:MM:SS.hh, as the capture program would.
+struct PageOptions {
+  std::optional<std::vector<std::string>> answers;  // the lines that answer the questions
+  bool virtualCapture = false;
+  std::vector<std::string> keys;      // as the capture program's --key takes them
+  std::optional<std::string> time;    // as its --time-of-day takes it
+};
+
+// Parses the query (without '?'); on a mistake gives nothing, with one line in error.
+std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error);
+
+// The answers for a ?sound= value: none gives "0", speaker "1" and the rate, sb "2" and the
+// rate (22050 when none is given); a rate from 4000 to 25000.
+std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std::string& error);
+
+}  // namespace host

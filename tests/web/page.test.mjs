@@ -1,0 +1,301 @@
+// korvid.html in headless Chromium: the virtual run's trace is the capture program's, the
+// canvas shows the capture program's pictures, the frames keep the adapter's rate, typed
+// answers and keys act as on the terminal and in the window, and the music is heard.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import {
+  captureTrace, capture, fileUrl, launch, open, readIndexedPng, readPicture, serve,
+  waitForFrame,
+} from './support.mjs';
+
+const kTime = '12:00:00.00';
+const kRate = 125875 / 1796;
+
+let chrome;
+let server;
+before(async () => {
+  chrome = await launch();
+  server = await serve();
+});
+after(async () => {
+  await chrome?.close();
+  await server?.close();
+});
+
+async function virtualRun(url) {
+  const { page, errors } = await open(chrome.browser, url);
+  await page.waitForFunction(() => document.title.startsWith('korvid: '), { timeout: 300000 });
+  const run = {
+    title: await page.title(), trace: await page.evaluate(() => window.korvidTrace), errors,
+  };
+  await page.close();
+  return run;
+}
+
+function query(scenario) {
+  const parts = ['capture=virtual', `time=${scenario.time ?? kTime}`];
+  if (scenario.sound) parts.push(`sound=${scenario.sound}`);
+  for (const key of scenario.keys) parts.push(`key=${key}`);
+  return '?' + parts.join('&');
+}
+
+function captureArgs(scenario) {
+  const args = ['--time-of-day', scenario.time ?? kTime];
+  for (const key of scenario.keys) args.push('--key', key);
+  return args;
+}
+
+const kAnswers = { none: '0\n', 'sb:16000': '2\n16000\n', 'speaker:8000': '1\n8000\n' };
+
+function sameRows(actual, expected) {
+  const a = actual.split('\n');
+  const e = expected.split('\n');
+  for (let i = 0; i < Math.max(a.length, e.length); ++i) {
+    assert.equal(a[i], e[i], `row ${i} of the trace`);
+  }
+}
+
+describe('the virtual run gives the trace of korvid-capture', () => {
+  const plain = captureTrace(captureArgs({ keys: [] }));
+  const scenarios = [
+    { what: 'no keys, opened as a file', keys: [], file: true },
+    { what: 'no keys, from a server', keys: [] },
+    { what: 'a key in the title', keys: ['60'], file: true },
+    { what: 'keys in the plasma', keys: ['1500', '1501:enter', '1760:escape'], file: true },
+    { what: 'keys in the dots', keys: ['3000:up', '4300:f1'], file: true },
+    { what: 'the Sound Blaster, another time of day', keys: [], sound: 'sb:16000',
+      time: '23:59:59.99' },
+    { what: 'the PC speaker, a key in the cloud', keys: ['4500:z'], sound: 'speaker:8000' },
+  ];
+  for (const scenario of scenarios) {
+    test(scenario.what, async () => {
+      const url = scenario.file ? fileUrl(query(scenario)) : server.url(query(scenario));
+      const run = await virtualRun(url);
+      assert.equal(run.title, 'korvid: done');
+      const expected = captureTrace(captureArgs(scenario), kAnswers[scenario.sound ?? 'none']);
+      sameRows(run.trace, expected);
+      if (scenario.keys.length > 0) assert.notEqual(expected, plain, 'the keys change the run');
+      assert.deepEqual(run.errors, []);
+    });
+  }
+
+  test('options it cannot take end it with exit 64 and one line', async () => {
+    const { page, errors } = await open(chrome.browser, fileUrl('?capture=virtual&key=12:nokey'));
+    await page.waitForFunction(() => document.title.startsWith('korvid: '));
+    assert.equal(await page.title(), 'korvid: exit 64');
+    assert.match(await page.evaluate(() => window.korvidScreenText()),
+      /^korvid: expected --key N\[:NAME\] with a known key name, got '12:nokey'$/);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+function differingPixels(a, b) {
+  let count = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++count;
+  }
+  return count;
+}
+
+function expectCapturePicture(shown, args, answers) {
+  const png = capture([...args, '--png', `${shown.frame}:@DIR@/frame.png`], answers)
+    .files['frame.png'];
+  const expected = readIndexedPng(png);
+  assert.equal(expected.width * expected.height * 4, shown.rgba.length);
+  assert.equal(differingPixels(shown.rgba, expected.rgba), 0, `frame ${shown.frame}`);
+  return expected;
+}
+
+test('the canvas shows the frames of korvid-capture: the logo and the plasma', async () => {
+  const { page, errors } = await open(chrome.browser, server.url('?sound=none'));
+  await waitForFrame(page, 1150);
+  const logo = await readPicture(page);
+  assert.ok(logo.frame < 1339, `a frame of the logo, not ${logo.frame}`);
+  expectCapturePicture(logo, []);
+  await waitForFrame(page, 1700);
+  const plasma = await readPicture(page);
+  assert.ok(plasma.frame < 2339, `a frame of the plasma, not ${plasma.frame}`);
+  expectCapturePicture(plasma, []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a real-time run shows 70.086 frames a second', async (t) => {
+  const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'));
+  await waitForFrame(page, 30);
+  // The moments the frame number changes, over ten seconds.
+  const { frames, ms } = await page.evaluate(() => new Promise((resolve) => {
+    let last = window.korvidFrame;
+    let start = null;
+    const poll = () => {
+      const frame = window.korvidFrame;
+      const now = performance.now();
+      if (frame !== last) {
+        last = frame;
+        if (start === null) {
+          start = { frame, now };
+        } else if (now - start.now >= 10000) {
+          resolve({ frames: frame - start.frame, ms: now - start.now });
+          return;
+        }
+      }
+      setTimeout(poll, 0);
+    };
+    poll();
+  }));
+  const rate = frames / (ms / 1000);
+  t.diagnostic(`${frames} frames in ${ms.toFixed(1)} ms: ${rate.toFixed(3)} a second`);
+  assert.ok(Math.abs(rate / kRate - 1) < 0.002, `${rate.toFixed(3)} frames a second`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('typed answers and a key act as on the terminal and in the window', async () => {
+  const { page, errors } = await open(chrome.browser, fileUrl());
+  const type = async (text) => {
+    for (const key of text) {
+      if (key === '\b') await page.keyboard.press('Backspace');
+      else if (key === '\n') await page.keyboard.press('Enter');
+      else await page.keyboard.type(key);
+    }
+  };
+  await page.waitForFunction(() => window.korvidScreenText().includes('Soundblaster'));
+  await type('32\b\b2\n99\n16000\n');
+  await waitForFrame(page, 1);
+  // The questions and the checks of the terminal, with the answers as they were typed.
+  const answers = '2\n99\n16000\n';
+  const transcript = capture([], answers).stdout.trimEnd().split('\n');
+  const screen = (await page.evaluate(() => window.korvidScreenText())).split('\n');
+  assert.deepEqual(screen.filter((row) => !['2', '99', '16000'].includes(row)), transcript);
+  assert.deepEqual(screen.filter((row) => ['2', '99', '16000'].includes(row)), ['2', '99', '16000']);
+  // A key in the first title line ends the title after that line, as --key does.
+  const frame = await page.evaluate(() => window.korvidFrame);
+  assert.ok(frame < 150, `the key is typed in frame ${frame}`);
+  await page.keyboard.press('Space');
+  await waitForFrame(page, 400);
+  const shown = await readPicture(page);
+  const keyed = expectCapturePicture(shown, ['--key', '60'], answers);
+  const plain = readIndexedPng(capture(['--png', `${shown.frame}:@DIR@/frame.png`], answers)
+    .files['frame.png']);
+  assert.notEqual(differingPixels(keyed.rgba, plain.rgba), 0, 'the key changes the picture');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a wrong answer ends the show with Runtime error 106, as on the terminal', async () => {
+  const { page, errors } = await open(chrome.browser, fileUrl());
+  await page.waitForFunction(() => window.korvidScreenText().includes('Soundblaster'));
+  await page.keyboard.type('abc');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#korvid-again', { visible: true });
+  const terminal = capture([], 'abc\n');
+  assert.equal(terminal.status, 106);
+  const transcript = terminal.stdout.trimEnd().split('\n');
+  const screen = (await page.evaluate(() => window.korvidScreenText())).split('\n');
+  const at = (line) => line.replace(/ at [0-9A-F]{4}:[0-9A-F]{4}\.$/, ' at ...');
+  assert.deepEqual(screen.filter((row) => row !== 'abc').map(at), transcript.map(at));
+  assert.match(screen.at(-1), /^Runtime error 106 at [0-9A-F]{4}:[0-9A-F]{4}\.$/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('?sound= with a rate outside 4000 to 25000 is refused in one line', async () => {
+  const { page, errors } = await open(chrome.browser, fileUrl('?sound=sb:3000'));
+  await page.waitForFunction(() => window.korvidScreenText() !== '');
+  assert.equal(await page.evaluate(() => window.korvidScreenText()),
+    'korvid: sound=sb:3000: the rate must be from 4000 to 25000');
+  assert.equal(await page.evaluate(() => window.korvidFrame), 0);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('with ?sound=sb:16000 the page plays the music', async () => {
+  const { page, errors } = await open(chrome.browser, server.url('?sound=sb:16000'));
+  await waitForFrame(page, 100);
+  const { rate, peak } = await page.evaluate(async () => {
+    const { context, analyser } = window.korvidAudio;
+    const samples = new Float32Array(analyser.fftSize);
+    let peak = 0;
+    for (let i = 0; i < 20; ++i) {
+      analyser.getFloatTimeDomainData(samples);
+      for (const v of samples) peak = Math.max(peak, Math.abs(v));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return { rate: context.sampleRate, peak };
+  });
+  assert.equal(rate, 16000);
+  assert.ok(peak > 0.01, `the loudest sample is ${peak}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a hidden page holds the show and its music, which go on where they were', async () => {
+  const { page, errors } = await open(chrome.browser, fileUrl('?sound=sb:16000'));
+  await waitForFrame(page, 100);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  const held = await page.evaluate(() => [window.korvidFrame, window.korvidAudio.context.state]);
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const still = await page.evaluate(() => window.korvidFrame);
+  assert.equal(still, held[0], 'no frame passes while the page is hidden');
+  assert.equal(held[1], 'suspended');
+  await setHidden(false);
+  const resumed = await page.evaluate(() => new Promise((resolve) => {
+    const from = window.korvidFrame;
+    setTimeout(() => resolve([from, window.korvidFrame, window.korvidAudio.context.state]), 1000);
+  }));
+  assert.ok(resumed[0] - still <= 2, `it goes on from frame ${still}, not ${resumed[0]}`);
+  assert.ok(resumed[1] - resumed[0] > 60, 'and runs again');
+  assert.equal(resumed[2], 'running');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the music is in step with the frames to within two frames, with no gap', async (t) => {
+  const { page, errors } = await open(chrome.browser, server.url('?sound=speaker:10000'));
+  await waitForFrame(page, 200);
+  const offsets = await page.evaluate(async () => {
+    const found = [];
+    for (let i = 0; i < 20; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 97));
+      // The frame on screen began at its retrace: the music heard then is its time on the grid.
+      found.push(window.korvidAudio.heard() - window.korvidFrame * 1796 / 125875);
+    }
+    return found;
+  });
+  // The blocks were started once and have joined since.
+  assert.equal(await page.evaluate(() => window.korvidAudio.starts()), 1);
+  const frame = 1796 / 125875;
+  t.diagnostic(`offsets (ms): ${offsets.map((o) => (o * 1000).toFixed(1)).join(' ')}`);
+  for (const offset of offsets) {
+    assert.ok(Math.abs(offset) < 2 * frame, `the music is ${(offset * 1000).toFixed(1)} ms off`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a browser that wants a click first gets one asked for, and then plays', async () => {
+  const strict = await launch('chrome', { gesture: true });
+  try {
+    const page = await strict.browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.goto(fileUrl('?sound=sb:16000'));
+    await page.waitForSelector('#korvid-hint', { visible: true });
+    assert.equal(await page.evaluate(() => window.korvidAudio.context.state), 'suspended');
+    const before = await page.evaluate(() => window.korvidFrame);
+    await page.mouse.click(50, 50);
+    await page.waitForSelector('#korvid-hint', { hidden: true });
+    assert.equal(await page.evaluate(() => window.korvidAudio.context.state), 'running');
+    // The click is the page's, not the show's: the title runs on.
+    await waitForFrame(page, before + 70);
+    assert.deepEqual(errors, []);
+  } finally {
+    await strict.close();
+  }
+});

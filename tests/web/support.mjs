@@ -1,0 +1,178 @@
+// What the page's tests share: the page served from 127.0.0.1 or opened as a file, a headless
+// browser of the system (nothing downloads one), the capture program for the expected results,
+// and a reader of its PNG files.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+export const pageFile = process.env.KORVID_WEB_PAGE ?? path.join(root, 'build/web/korvid.html');
+// The folder with korvid-capture, korvid.exe and korvid.001 of the native build.
+export const binDir = process.env.KORVID_BIN_DIR ?? path.join(root, 'build/check/bin');
+
+export function fileUrl(query = '') {
+  return pathToFileURL(pageFile).href + query;
+}
+
+// A static server of the page's folder on a free port of 127.0.0.1.
+export async function serve() {
+  const folder = path.dirname(pageFile);
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1);
+    const file = path.join(folder, name || 'korvid.html');
+    if (!file.startsWith(folder) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': 'text/html' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: (query = '') => `http://127.0.0.1:${server.address().port}/korvid.html${query}`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// kind: 'chrome' or 'firefox'; Chromium plays sound without a click unless `gesture` is asked.
+export async function launch(kind = 'chrome', { gesture = false } = {}) {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvid-browser-'));
+  if (kind === 'firefox') {
+    const browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: findOnPath('firefox-esr') ?? findOnPath('firefox'),
+      headless: true, userDataDir,
+    });
+    return { browser, close: async () => { await browser.close(); rm(userDataDir); } };
+  }
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  if (!gesture) args.push('--autoplay-policy=no-user-gesture-required');
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: findOnPath('chromium'), headless: true, userDataDir, args,
+    ignoreDefaultArgs: ['--enable-automation'],
+  });
+  return { browser, close: async () => { await browser.close(); rm(userDataDir); } };
+}
+
+function rm(folder) { fs.rmSync(folder, { recursive: true, force: true }); }
+
+export function findOnPath(name) {
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    const file = path.join(dir, name);
+    if (fs.existsSync(file)) return file;
+  }
+  return undefined;
+}
+
+// A page whose console errors and uncaught exceptions are kept, for the test to see none.
+export async function open(browser, url, viewport = { width: 800, height: 600 }) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const errors = [];
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(url);
+  return { page, errors };
+}
+
+export function waitForFrame(page, frame, timeout = 120000) {
+  return page.waitForFunction((f) => window.korvidFrame >= f, { timeout, polling: 5 }, frame);
+}
+
+// korvid-capture in a folder of its own with the show's files, the answers on its input: its
+// output, its exit code and the files it wrote.
+export function capture(args, answers = '0\n') {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvid-capture-'));
+  try {
+    for (const file of ['korvid.exe', 'korvid.001']) {
+      fs.symlinkSync(path.join(binDir, file), path.join(dir, file));
+    }
+    const run = spawnSync(path.join(binDir, 'korvid-capture'),
+      args.map((a) => a.replaceAll('@DIR@', dir)), { cwd: dir, input: answers });
+    if (run.error) throw run.error;
+    const files = {};
+    for (const name of fs.readdirSync(dir)) {
+      if (!name.startsWith('korvid.')) files[name] = fs.readFileSync(path.join(dir, name));
+    }
+    return { stdout: run.stdout.toString(), status: run.status, files };
+  } finally {
+    rm(dir);
+  }
+}
+
+export function captureTrace(args, answers) {
+  const run = capture(['--trace', '@DIR@/trace.csv', ...args], answers);
+  if (run.status !== 0) throw new Error(`korvid-capture ${args.join(' ')}: exit ${run.status}`);
+  return run.files['trace.csv'].toString();
+}
+
+// An 8-bit indexed PNG of the capture program as RGBA bytes.
+export function readIndexedPng(bytes) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 3 || body[12] !== 0) throw new Error('not 8-bit indexed');
+    } else if (type === 'PLTE') {
+      palette = body;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const rows = Buffer.alloc(width * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (width + 1)];
+    for (let x = 0; x < width; ++x) {
+      const v = raw[y * (width + 1) + 1 + x];
+      const left = x > 0 ? rows[y * width + x - 1] : 0;
+      const up = y > 0 ? rows[(y - 1) * width + x] : 0;
+      const corner = x > 0 && y > 0 ? rows[(y - 1) * width + x - 1] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - corner);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      }
+      rows[y * width + x] = (v + predicted) & 0xFF;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    rgba[4 * i] = palette[3 * rows[i]];
+    rgba[4 * i + 1] = palette[3 * rows[i] + 1];
+    rgba[4 * i + 2] = palette[3 * rows[i] + 2];
+    rgba[4 * i + 3] = 255;
+  }
+  return { width, height, rgba };
+}
+
+// The frame on screen and the page's picture of it, read at one moment.
+export async function readPicture(page) {
+  const { frame, pixels } = await page.evaluate(() => {
+    const canvas = document.getElementById('korvid-picture');
+    const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    return { frame: window.korvidFrame, pixels: Array.from(image.data) };
+  });
+  return { frame, rgba: Buffer.from(pixels) };
+}
