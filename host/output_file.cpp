@@ -28,12 +28,14 @@ bool SystemName(const fs::path& absolute) {
   return *part == "dev" || *part == "proc";
 }
 
-// The mode a file made by open(2) would get. The umask is read once: reading it means setting it.
+// The mode a file made by open(2) would get, and always one its owner can read back (a file
+// system in memory reports a umask that would leave none). The umask is read once: reading it
+// means setting it.
 mode_t CreationMode() {
   static const mode_t mode = [] {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    return static_cast<mode_t>((0666 & ~mask) | S_IRUSR | S_IWUSR);
   }();
   return mode;
 }

@@ -14,6 +14,7 @@
 #include "host/capture/options.h"
 #include "host/key_table.h"
 #include "host/local_time.h"
+#include "host/output_file.h"
 #include "host/web/page_bridge.h"
 #include "host/web/page_console.h"
 #include "host/web/page_options.h"
@@ -77,12 +78,12 @@ int RunVirtual(const host::PageOptions& page, host::PageConsole& console) {
   host::CaptureSound sound;
   YieldingCaptureHost capture(options->keys,
                               options->timeOfDay.value_or(host::LocalTimeOfDay()));
-  auto trace = host::MakeTraceSink(kTracePath, error);
-  if (!trace) {
+  host::OutputFile traceFile;
+  if (!traceFile.Create(kTracePath, error)) {
     Refuse(console, error, true);
     return kUsageExit;
   }
-  capture.AddSink(std::move(trace));
+  capture.AddSink(host::MakeTraceSink(std::move(traceFile)));
   pc::Machine machine(capture, in, console.Out());
   machine.files.SetDirectory(kShowFolder);
   capture.Attach(machine);
