@@ -84,7 +84,7 @@ describe('the virtual run gives the trace of korvid-capture', () => {
     await page.waitForFunction(() => document.title.startsWith('korvid: '));
     assert.equal(await page.title(), 'korvid: exit 64');
     assert.match(await page.evaluate(() => window.korvidScreenText()),
-      /^korvid: expected --key N\[:NAME\] with a known key name, got '12:nokey'$/);
+      /^korvid: --key 12:nokey: unknown key name 'nokey'$/);
     assert.deepEqual(errors, []);
     await page.close();
   });
