@@ -703,14 +703,18 @@ TEST_F(WindowRun, FullScreenFillsTheScreenAndF11GivesTheWindowBack) {
     std::printf("openbox is not installed (Debian package openbox): no round with a manager\n");
     return;
   }
+  // No session manager to wait for, and a log to tell why should it fail to come up.
+  const fs::path managerDir = test::MakeRunFolder();
   Child manager;
-  manager.Start({"openbox"}, {"DISPLAY=" + display.Name()}, fs::temp_directory_path(), "/dev/null",
-                "/dev/null");
+  manager.Start({"openbox", "--sm-disable"}, {"DISPLAY=" + display.Name()}, managerDir,
+                managerDir / "openbox.out", managerDir / "openbox.err");
   const auto until = Clock::now() + kStartBound;
   while (!ManagerRuns(display.Name()) && Clock::now() < until) {
     std::this_thread::sleep_for(milliseconds(20));
   }
-  ASSERT_TRUE(ManagerRuns(display.Name())) << "openbox did not start";
+  ASSERT_TRUE(ManagerRuns(display.Name()))
+      << "openbox did not start: " << ReadText(managerDir / "openbox.err")
+      << ReadText(managerDir / "openbox.out");
   FullScreenRound("with openbox", target, somethingShown);
 }
 
