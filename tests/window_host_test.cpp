@@ -137,13 +137,13 @@ TEST_F(WindowHostTest, AHoldStopsTheShowAtARetraceUntilReleased) {
   EXPECT_EQ(held.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
   EXPECT_EQ(link->LastRetrace(), before + 1) << "held at the retrace it reached";
   link->PushKey({0x39, ' '});  // typed while held, it still arrives after the release
+  const auto released = std::chrono::steady_clock::now();
   link->Release();
   ASSERT_EQ(held.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_EQ(machine.Frame(), before + 1);
   EXPECT_EQ(machine.keyboard.ReadKey(), ' ');
 
   // The next retrace comes a frame after the release, not at once to catch up.
-  const auto released = std::chrono::steady_clock::now();
   windowHost.Retrace(machine);
   EXPECT_GE(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(10));
 

@@ -156,8 +156,10 @@ class VirtualDisplay {
       return false;
     }
     const fs::path log = fs::temp_directory_path() / ("korvid-xvfb-" + std::to_string(getpid()));
+    // -noreset: a client that connects as the last one leaves (the window manager after a show)
+    // would otherwise find the server in the middle of its reset, and fail.
     server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                   "-nolisten", "tcp"},
+                   "-nolisten", "tcp", "-noreset"},
                   {}, fs::temp_directory_path(), {}, log, fds[1]);
     close(fds[1]);
     pollfd p{fds[0], POLLIN, 0};
