@@ -47,6 +47,56 @@ void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* 
   }
 }
 
+// Whole rows go to the window's pixels, which the display server reads after us: written past
+// the caches, they need not be fetched first nor taken back from the server's core.
+#if defined(__SSE2__)
+template <typename Four>
+void StreamOut(uint32_t* out, size_t pixels, const Four& four) {
+  size_t i = 0;
+  for (; i < pixels && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) {
+    out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(four(i)));
+  }
+  for (; i + 4 <= pixels; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), four(i));
+  for (; i < pixels; ++i) out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(four(i)));
+}
+#endif
+
+void CopyRowOut(const uint32_t* from, uint32_t* out, size_t pixels) {
+#if defined(__SSE2__)
+  StreamOut(out, pixels, [from](size_t i) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+  });
+#else
+  std::memcpy(out, from, pixels * sizeof(uint32_t));
+#endif
+}
+
+void BlendRowsOut(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out,
+                  size_t pixels) {
+#if defined(__SSE2__)
+  const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
+  const __m128i v = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+  const __m128i zero = _mm_setzero_si128();
+  StreamOut(out, pixels, [&](size_t i) {
+    // a and b each hold four pixels from i on (reading up to three past the end, in the row's
+    // slack); the same sums as BlendRows.
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i low = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), v),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), w)),
+        8);
+    const __m128i high = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), v),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), w)),
+        8);
+    return _mm_packus_epi16(low, high);
+  });
+#else
+  BlendRows(a, b, weight, out, pixels);
+#endif
+}
+
 // Bit i set where a[i] and b[i] differ, for the sixteen bytes from there.
 inline uint32_t DifferingBytes(const uint8_t* a, const uint8_t* b) {
 #if defined(__SSE2__)
@@ -117,6 +167,13 @@ void SharpScaler::Configure(const SharpLayout& layout) {
     }
   }
   blendFrom_[width_] = static_cast<uint32_t>(blends_.size());
+  edgeWeights_.assign((blends_.size() + 3) / 4 * 2, Lanes{});
+  for (size_t k = 0; k < blends_.size(); ++k) {
+    Lanes& lanes = edgeWeights_[k / 2];
+    for (size_t i = 0; i < 4; ++i) {
+      lanes.weight[(k % 2) * 4 + i] = static_cast<int16_t>(blends_[k].weight);
+    }
+  }
   solids_.clear();
   for (int x = 0; x < width;) {
     const Tap& tap = columns_[static_cast<size_t>(x)];
@@ -181,7 +238,41 @@ void SharpScaler::ScaleRow(int row, uint32_t* out) const {
     std::fill(to, end, colour);
 #endif
   }
-  for (const Edge& edge : blends_) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Four edges at a time, each channel as in Blend.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  for (; k + 4 <= blends_.size(); k += 4) {
+    const Edge* e = &blends_[k];
+    const auto colour = [&](int i, bool second) {
+      return static_cast<int>(colours_[from[second ? e[i].second : e[i].first]]);
+    };
+    const __m128i a = _mm_set_epi32(colour(3, false), colour(2, false), colour(1, false),
+                                    colour(0, false));
+    const __m128i b =
+        _mm_set_epi32(colour(3, true), colour(2, true), colour(1, true), colour(0, true));
+    const auto* weights = reinterpret_cast<const __m128i*>(&edgeWeights_[k / 2]);
+    const auto half = [&](__m128i x, __m128i y, __m128i w) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(full, w)),
+                                          _mm_mullo_epi16(y, w)),
+                            8);
+    };
+    const __m128i low =
+        half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weights[0]);
+    const __m128i high =
+        half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weights[1]);
+    // The first colour's top byte, as Blend keeps it.
+    const __m128i mixed = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(low, high), rgb),
+                                       _mm_andnot_si128(rgb, a));
+    alignas(16) uint32_t four[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(four), mixed);
+    for (int i = 0; i < 4; ++i) out[e[i].x] = four[i];
+  }
+#endif
+  for (; k < blends_.size(); ++k) {
+    const Edge& edge = blends_[k];
     out[edge.x] = Blend(colours_[from[edge.first]], colours_[from[edge.second]], edge.weight);
   }
 }
@@ -327,9 +418,9 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
         // A whole row, which the rows after it may share: through the cache of scaled rows.
         const uint32_t* top = ScaledRow(tap.first, tap.second);
         if (single) {
-          std::memcpy(out, top, width_ * sizeof(uint32_t));
+          CopyRowOut(top, out, width_);
         } else {
-          BlendRows(top, ScaledRow(tap.second, tap.first), tap.weight, out, width_);
+          BlendRowsOut(top, ScaledRow(tap.second, tap.first), tap.weight, out, width_);
         }
       } else {
         for (const Run& run : lineRuns_) {
@@ -351,6 +442,9 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
     ++y;
   }
   FlushBand();
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in memory before anyone is told of them
+#endif
 }
 
 }  // namespace host

@@ -90,6 +90,12 @@ class SharpScaler {
   std::vector<Edge> blends_;        // the output columns that blend, left to right
   std::vector<uint32_t> blendFrom_;  // per output column, the first of blends_ at or after it
   std::vector<Solid> solids_;        // the other output columns, in stretches left to right
+  // Per four edges, the weights of the first two and of the last two, each in four 16-bit
+  // lanes, for blending four at a time.
+  struct alignas(16) Lanes {
+    int16_t weight[8];
+  };
+  std::vector<Lanes> edgeWeights_;
   // The output columns that use picture column c or any after it begin at outFrom_[c], those
   // that use c or any before it end at outUpTo_[c] (taps only ever move right).
   std::vector<int> outFrom_;
