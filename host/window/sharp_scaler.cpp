@@ -412,6 +412,11 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
   int y = 0;
   for (const Tap& tap : rows_) {
     OutputRuns(tap, tap.weight != 0);
+    // Most of a row changed: the whole row, through the cache of scaled rows that its
+    // neighbours share, costs less than its parts each scaled on their own.
+    int covered = 0;
+    for (const Run& run : lineRuns_) covered += run.last - run.first;
+    if (2 * covered > width) lineRuns_.assign(1, Run{0, width});
     if (!lineRuns_.empty()) {
       const bool single = tap.weight == 0 || SameAsNext(tap.first);
       if (lineRuns_.size() == 1 && lineRuns_[0].first == 0 && lineRuns_[0].last == width) {
