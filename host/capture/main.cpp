@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
       return kUnavailableExit;
     }
     video = host::MakeVideoSink(*encoder, *options->videoPath, options->videoScale, sound,
-                                ::isatty(STDERR_FILENO) != 0, error);
+                                ::isatty(STDERR_FILENO) != 0, error, options->videoQuality);
     if (!video) {
       std::cerr << "korvid-capture: " << error << '\n';
       return kCannotCreateExit;

@@ -54,7 +54,7 @@ bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
 std::string CaptureUsage() {
   return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
-         "                      [--video FILE] [--video-scale XxY]\n"
+         "                      [--video FILE] [--video-scale XxY] [--video-quality Q]\n"
          "Runs the show on a virtual clock in the current directory, which holds korvid.exe.\n"
          "The sound questions are answered on standard input. Frames count from 1.\n"
          "  --trace FILE          one CSV line of display state per frame\n"
@@ -67,11 +67,15 @@ std::string CaptureUsage() {
          "                        the end of the run: 8-bit mono WAV at the mixing rate\n"
          "  --video FILE          the run as a video made by ffmpeg: .mp4, .m4v, .mov (H.264)\n"
          "                        or .nut (FFV1, lossless)\n"
-         "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n";
+         "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n"
+         "  --video-quality Q     H.264's effort: fast (default), or small for files half\n"
+         "                        the size in twice the time\n";
 }
 
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
-  enum { kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav };
+  enum {
+    kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kVideoQuality
+  };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
                                  {"dump", required_argument, nullptr, kDump},
@@ -80,6 +84,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"video", required_argument, nullptr, kVideo},
                                  {"video-scale", required_argument, nullptr, kVideoScale},
                                  {"wav", required_argument, nullptr, kWav},
+                                 {"video-quality", required_argument, nullptr, kVideoQuality},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
   optind = 1;
@@ -135,6 +140,15 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kWav:
         options.wavPath = std::string(arg);
         break;
+      case kVideoQuality: {
+        const auto quality = ParseVideoQuality(arg);
+        if (!quality) {
+          error = "expected --video-quality fast or small, got '" + std::string(arg) + "'";
+          return std::nullopt;
+        }
+        options.videoQuality = *quality;
+        break;
+      }
       default:
         error = "unknown option or missing argument: '" + std::string(argv[optind - 1]) + "'";
         return std::nullopt;

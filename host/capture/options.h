@@ -30,6 +30,7 @@ struct CaptureOptions {
   std::optional<std::string> wavPath;
   std::optional<std::string> videoPath;
   VideoScale videoScale;
+  VideoQuality videoQuality = VideoQuality::kFast;
 };
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.

@@ -81,6 +81,7 @@ std::optional<std::string> FindVideoEncoder();
 // that cannot be written is reported before the run; nothing with the reason then.
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, const std::string& path,
                                          VideoScale scale, CaptureSound& sound, bool progress,
-                                         std::string& error);
+                                         std::string& error,
+                                         VideoQuality quality = VideoQuality::kFast);
 
 }  // namespace host
