@@ -94,6 +94,14 @@ void Vga::WriteWindow(uint16_t offset, uint8_t value) {
   if (enabled == 0) return;
   const uint8_t bitMask = gc_[8];
   const int writeMode = gc_[5] & 3;
+  if (writeMode == 0 && bitMask == 0xFF) {
+    // The CPU byte as it is, in each enabled plane: nearly every write the show makes.
+    for (size_t p = 0; p < 4; ++p) {
+      if ((enabled & (1u << p)) != 0) planes_[p][address] = value;
+    }
+    TouchDisplay();
+    return;
+  }
   for (size_t p = 0; p < 4; ++p) {
     if ((enabled & (1u << p)) == 0) continue;
     uint8_t source;
