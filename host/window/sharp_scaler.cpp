@@ -23,6 +23,8 @@ constexpr int kJoinGap = 8;
 // its last. A rectangle costs more to send than the unchanged pixels it takes along.
 constexpr int kBandRows = 32;
 constexpr int kSendGap = 64;
+// Up to this many new colours, only the pixels that show them are drawn again.
+constexpr int kFewColours = 64;
 // A scaled row is written four pixels at a time, up to three past its end.
 constexpr size_t kStoreSlack = 4;
 
@@ -304,7 +306,10 @@ void SharpScaler::FindChanges() {
     const uint8_t* before = &lastPicture_[static_cast<size_t>(row) * kPictureWidth];
     const size_t rowStart = changes_.size();
     for (int at = 0; at < kPictureWidth; at += 16) {
-      const uint32_t differ = DifferingBytes(now + at, before + at);
+      uint32_t differ = DifferingBytes(now + at, before + at);
+      if (recoloured_) {
+        for (int i = 0; i < 16; ++i) differ |= static_cast<uint32_t>(recolour_[now[at + i]]) << i;
+      }
       if (differ == 0) continue;
       const int first = at + __builtin_ctz(differ);
       const int last = at + 31 - __builtin_clz(differ);
@@ -395,8 +400,20 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
   colours_ = colours;
   cachedRow_[0] = cachedRow_[1] = -1;  // a new picture
   sameAsNext_.assign(kPictureHeight, -1);
-  // A new palette changes every pixel; otherwise only the picture pixels that changed count.
-  all_ = !drawn_ || !std::equal(colours, colours + 256, lastColours_.begin());
+  // The picture pixels that changed count, and those whose colour changed; when most colours
+  // are new (a fade), every pixel.
+  all_ = !drawn_;
+  recoloured_ = false;
+  if (!all_ && !std::equal(colours, colours + 256, lastColours_.begin())) {
+    int count = 0;
+    for (size_t i = 0; i < 256; ++i) {
+      recolour_[i] = colours[i] != lastColours_[i] ? 1 : 0;
+      count += recolour_[i];
+    }
+    all_ = count > kFewColours;
+    recoloured_ = true;
+    lastColours_.assign(colours, colours + 256);
+  }
   if (all_) {
     lastPicture_.assign(picture, picture + kPictureWidth * kPictureHeight);
     lastColours_.assign(colours, colours + 256);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,8 +20,8 @@ class SharpScaler {
 
   // Draws the 320 x 400 palette indices through `colours` into `out`, the first pixel of the
   // picture's rectangle, rows `pitch` pixels apart. Only the pixels that differ from what the
-  // last Draw left there are written (all of them after Configure or Invalidate, or with a new
-  // palette), since the CPU's time goes into them; Changed() then lists where they are.
+  // last Draw left there are written (all of them after Configure or Invalidate, or when most
+  // colours are new), since the CPU's time goes into them; Changed() then lists where they are.
   void Draw(const uint8_t* picture, const uint32_t colours[256], uint32_t* out, ptrdiff_t pitch);
   // What `out` holds is no longer the last Draw's.
   void Invalidate() { drawn_ = false; }
@@ -112,6 +113,8 @@ class SharpScaler {
   // The last Draw's input, to find what changed.
   bool drawn_ = false;
   bool all_ = false;  // this Draw redraws everything
+  bool recoloured_ = false;            // some colours are new, marked in recolour_
+  std::array<uint8_t, 256> recolour_{};
   std::vector<uint8_t> lastPicture_;
   std::vector<uint32_t> lastColours_;
   std::vector<Run> changes_;         // picture column runs, row after row
