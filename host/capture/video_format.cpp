@@ -113,7 +113,7 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
       // short queue, or it would hold up the thread that feeds the encoder.
       args.insert(args.end(), {"-preset", "superfast", "-crf", "8", "-tune", "animation",
                                "-threads", "6", "-rc-lookahead", "3", "-bf", "3",
-                               "-x264-params", "sync-lookahead=2"});
+                               "-x264-params", "sync-lookahead=3"});
     } else {
       args.insert(args.end(), {"-preset", "fast", "-crf", "10", "-tune", "animation"});
     }
