@@ -106,8 +106,8 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
     // assume for pictures of this size, and say so.
     args.insert(args.end(), {"-vf", filter, "-c:v", "libx264"});
     if (format.quality == VideoQuality::kFast) {
-      // The encoder's quickest analysis at a low CRF: more bits than kSmall spends, and a
-      // higher PSNR on every part of the show, in a third of the time. Few frames in flight
+      // A quick analysis at a low CRF: more bits than kSmall spends, a higher PSNR on every
+      // part of the show, in less than half the time. Few frames in flight
       // (threads, lookahead, B-frames), since each frame of 1600 x 1200 at full colour
       // resolution costs x264 about 15 MB; the lookahead runs on a thread of its own with a
       // short queue, or it would hold up the thread that feeds the encoder.
