@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <streambuf>
+#include <string>
 #include <vector>
 
 #include "driver/driver.h"
@@ -17,6 +19,7 @@
 #include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
 #include "host/window/retrace_clock.h"
+#include "host/window/sdl_audio.h"
 #include "host/window/sharp_layout.h"
 #include "host/window/sharp_scaler.h"
 #include "host/window/show_link.h"
@@ -30,6 +33,30 @@ namespace {
 constexpr double kFrameMs = 1796.0 / 125875.0 * 1000.0;
 constexpr uint64_t kWarmUp = 70;  // the first second: the window and the renderer settle
 constexpr uint64_t kStretch = 500;  // CPU use is also given for each stretch of this many frames
+
+// The answers to the two questions, handed to the show a character at a time, so that the
+// moment the show reads the last Enter is known.
+class TimedAnswers : public std::streambuf {
+ public:
+  explicit TimedAnswers(std::string text) : text_(std::move(text)) {}
+  // Monotonic nanoseconds at which the last Enter was read; 0 before.
+  int64_t LastEnter() const { return lastEnter_; }
+
+ protected:
+  int_type underflow() override {
+    if (at_ >= text_.size()) return traits_type::eof();
+    char_ = text_[at_++];
+    if (at_ == text_.size()) lastEnter_ = host::MonotonicNow();
+    setg(&char_, &char_, &char_ + 1);
+    return traits_type::to_int_type(char_);
+  }
+
+ private:
+  std::string text_;
+  size_t at_ = 0;
+  char char_ = 0;
+  int64_t lastEnter_ = 0;
+};
 
 double CpuSeconds() {
   rusage usage{};
@@ -50,12 +77,17 @@ class MeasuredHost : public pc::Host {
       wallStart_ = host::MonotonicNow();
     }
     if (machine.Frame() > kWarmUp + frames_) {
-      cpu_ = CpuSeconds() - cpuStart_;
-      wall_ = static_cast<double>(host::MonotonicNow() - wallStart_) / 1e9;
+      End();
       machine.music.Stop();
       throw pc::ProgramExit{0};
     }
     inner_.Retrace(machine);
+  }
+  // The end of the measurement: after the frames asked for, or where the show ended first.
+  void End() {
+    if (wall_ > 0 || wallStart_ == 0) return;
+    cpu_ = CpuSeconds() - cpuStart_;
+    wall_ = static_cast<double>(host::MonotonicNow() - wallStart_) / 1e9;
   }
   void ModeSet(pc::Machine& machine, uint8_t mode) override { inner_.ModeSet(machine, mode); }
   pc::TimeOfDay Now(const pc::Machine& machine) override { return inner_.Now(machine); }
@@ -85,6 +117,7 @@ double Percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int64_t processStart = host::MonotonicNow();
   const uint64_t frames = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1500;
   if (chdir(KORVID_BIN_DIR) != 0) {
     std::fprintf(stderr, "cannot enter %s\n", KORVID_BIN_DIR);
@@ -105,11 +138,21 @@ int main(int argc, char** argv) {
   log.presents.reserve(frames + kWarmUp + 16);
   host::WindowHost windowHost(link, &log);
   MeasuredHost measured(windowHost, frames);
-  std::istringstream answers("0\n");
+  // The Sound Blaster at 16000 Hz, as a user would choose it; where no sound device can be
+  // opened the show runs silent, as the program does.
+  host::SdlAudio audio;
+  TimedAnswers answerText("2\n16000\n");
+  std::istream answers(&answerText);
   std::ostringstream dialogue;
   pc::Machine machine(measured, answers, dialogue);
+  machine.music.SetOutput(&audio);
   host::DisplayLoop display(link, terminal, &log);
-  const int code = display.Run([&machine] { return pc::RunProgram(machine, KorvidMain); });
+  const int code = display.Run([&machine, &measured] {
+    const int exitCode = pc::RunProgram(machine, KorvidMain);
+    measured.End();
+    machine.music.Stop();
+    return exitCode;
+  });
   if (code != 0) {
     std::fprintf(stderr, "the show ended with %d before %llu frames\n", code,
                  static_cast<unsigned long long>(frames));
@@ -141,6 +184,11 @@ int main(int argc, char** argv) {
   }
 
   std::printf("window: %s\n", display.WindowDescription().c_str());
+  if (!log.presents.empty() && answerText.LastEnter() != 0) {
+    std::printf("start-up: the second answer's Enter to the first frame on screen: %.1f ms\n",
+                static_cast<double>(log.presents.front().presented - answerText.LastEnter()) /
+                    1e6);
+  }
   std::printf("frames: %zu retraces measured after %llu of warm-up, %zu changed frames drawn\n",
               jitter.size(), static_cast<unsigned long long>(kWarmUp), latency.size());
   std::printf("mean frame interval: %.4f ms (ideal %.4f ms, %+.4f%%)\n", mean, kFrameMs,
@@ -155,6 +203,10 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(late));
   std::printf("CPU: %.2f%% of one core over %.1f s\n", measured.CpuShare() * 100.0,
               measured.Wall());
+  const double processWall = static_cast<double>(host::MonotonicNow() - processStart) / 1e9;
+  std::printf("CPU of the whole process, start-up and window included: %.2f s over %.1f s, "
+              "%.2f%% of one core\n",
+              CpuSeconds(), processWall, CpuSeconds() / processWall * 100.0);
   const auto& stretches = measured.Stretches();
   std::printf("CPU by stretch of %llu frames:", static_cast<unsigned long long>(kStretch));
   for (size_t i = 1; i < stretches.size(); ++i) {

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "pc/vga.h"
 
 namespace host {
 
 // The picture and checksums of the frame on screen, made again only when the adapter changed
-// something they depend on.
+// something they depend on. A picture scanned out anew that comes out as the last one keeps its
+// checksum: the show often rewrites memory with what it held.
 class FrameState {
  public:
-  explicit FrameState(const pc::Vga& vga) : vga_(&vga) {}
+  explicit FrameState(const pc::Vga& vga);
 
   const pc::Vga::Picture& Picture();
   uint32_t PictureCrc();
@@ -20,12 +22,18 @@ class FrameState {
 
  private:
   const pc::Vga* vga_;
-  pc::Vga::Picture picture_{};
+  // The picture on screen and the one before it; a new one is scanned into the other.
+  std::unique_ptr<pc::Vga::Picture[]> pictures_;
+  int current_ = 0;
   uint64_t pictureGeneration_ = 0;
   uint32_t pictureCrc_ = 0;
-  uint64_t pictureCrcGeneration_ = 0;
+  bool pictureCrcValid_ = false;
   uint32_t dacCrc_ = 0;
   uint64_t dacGeneration_ = 0;
 };
+
+// The CRC-32 of zlib's crc32 (the polynomial of PNG and gzip), computed with the processor's
+// carry-less multiplication where it has one.
+uint32_t Crc32(const uint8_t* data, size_t size);
 
 }  // namespace host

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pc {
 
 namespace {
@@ -90,6 +94,14 @@ void Vga::WriteWindow(uint16_t offset, uint8_t value) {
   if (enabled == 0) return;
   const uint8_t bitMask = gc_[8];
   const int writeMode = gc_[5] & 3;
+  if (writeMode == 0 && bitMask == 0xFF) {
+    // The CPU byte as it is, in each enabled plane: nearly every write the show makes.
+    for (size_t p = 0; p < 4; ++p) {
+      if ((enabled & (1u << p)) != 0) planes_[p][address] = value;
+    }
+    TouchDisplay();
+    return;
+  }
   for (size_t p = 0; p < 4; ++p) {
     if ((enabled & (1u << p)) == 0) continue;
     uint8_t source;
@@ -229,15 +241,94 @@ void Vga::SetDacEntry(int index, uint8_t red, uint8_t green, uint8_t blue) {
   ++dacGeneration_;
 }
 
+namespace {
+
+// One memory row of a scan line: `count` display addresses from `counter` on, each giving the
+// four planes' bytes as four pixels. Written a pixel word at a time; where the addresses run on
+// without wrapping (the usual case), a vector at a time.
+void ScanRow(const uint8_t* const planes[4], uint16_t counter, int shift, uint8_t* dst,
+             int count) {
+  const uint8_t* p0 = planes[0];
+  const uint8_t* p1 = planes[1];
+  const uint8_t* p2 = planes[2];
+  const uint8_t* p3 = planes[3];
+  const int first = static_cast<uint16_t>(counter << shift);
+  const int step = 1 << shift;
+  int i = 0;
+  // The row's addresses first, first + step, ... and the bytes read with them stay below 64 KB:
+  // no wrap to handle.
+  const bool straight = first + count * step <= 65536;
+#if defined(__SSE2__)
+  if (straight && shift == 0) {
+    // Byte addressing: sixteen consecutive bytes of each plane make sixteen pixel words.
+    for (; i + 16 <= count; i += 16) {
+      const auto load = [&](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + first + i));
+      };
+      const __m128i a = load(p0), b = load(p1), c = load(p2), d = load(p3);
+      const __m128i abLow = _mm_unpacklo_epi8(a, b), abHigh = _mm_unpackhi_epi8(a, b);
+      const __m128i cdLow = _mm_unpacklo_epi8(c, d), cdHigh = _mm_unpackhi_epi8(c, d);
+      auto* out = reinterpret_cast<__m128i*>(dst + 4 * i);
+      _mm_storeu_si128(out, _mm_unpacklo_epi16(abLow, cdLow));
+      _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(abLow, cdLow));
+      _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(abHigh, cdHigh));
+      _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(abHigh, cdHigh));
+    }
+  } else if (straight && shift == 2) {
+    // Doubleword addressing: every fourth byte of each plane, the low byte of each 32-bit lane.
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= count; i += 4) {
+      const auto load = [&](const uint8_t* p) {
+        return _mm_and_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + first + 4 * i)), low);
+      };
+      const __m128i words =
+          _mm_or_si128(_mm_or_si128(load(p0), _mm_slli_epi32(load(p1), 8)),
+                       _mm_or_si128(_mm_slli_epi32(load(p2), 16), _mm_slli_epi32(load(p3), 24)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), words);
+    }
+  }
+#else
+  (void)straight;
+#endif
+  for (; i < count; ++i) {
+    const uint16_t address = static_cast<uint16_t>((counter + i) << shift);
+    const uint32_t word = static_cast<uint32_t>(p0[address]) |
+                          static_cast<uint32_t>(p1[address]) << 8 |
+                          static_cast<uint32_t>(p2[address]) << 16 |
+                          static_cast<uint32_t>(p3[address]) << 24;
+    std::memcpy(dst + 4 * i, &word, 4);  // the pixels' order in memory on a little-endian host
+  }
+}
+
+// A scan line copied: vectors where there are, since a library copy of this size starts slowly.
+void CopyLine(const uint8_t* from, uint8_t* to) {
+#if defined(__SSE2__)
+  static_assert(Vga::kWidth % 64 == 0);
+  for (int i = 0; i < Vga::kWidth; i += 64) {
+    const auto* in = reinterpret_cast<const __m128i*>(from + i);
+    auto* out = reinterpret_cast<__m128i*>(to + i);
+    const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+    const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+    _mm_storeu_si128(out, a);
+    _mm_storeu_si128(out + 1, b);
+    _mm_storeu_si128(out + 2, c);
+    _mm_storeu_si128(out + 3, d);
+  }
+#else
+  std::memcpy(to, from, Vga::kWidth);
+#endif
+}
+
+}  // namespace
+
 void Vga::ScanOut(Picture& out) const {
   const int linesPerRow = ((crtc_[0x09] & 0x1F) + 1) * ((crtc_[0x09] & 0x80) ? 2 : 1);
   const uint16_t rowAdvance = static_cast<uint16_t>(2 * crtc_[0x13]);
   const int shift = (crtc_[0x14] & 0x40) ? 2 : ((crtc_[0x17] & 0x40) ? 0 : 1);
   const int lineCompare = LineCompare();
-  const uint8_t* p0 = planes_[0].data();
-  const uint8_t* p1 = planes_[1].data();
-  const uint8_t* p2 = planes_[2].data();
-  const uint8_t* p3 = planes_[3].data();
+  const uint8_t* const planes[4] = {planes_[0].data(), planes_[1].data(), planes_[2].data(),
+                                    planes_[3].data()};
 
   uint16_t rowStart = StartAddress();
   int lineInRow = 0;
@@ -245,16 +336,9 @@ void Vga::ScanOut(Picture& out) const {
     uint8_t* dst = out.data() + line * kWidth;
     if (lineInRow > 0 && line > 0) {
       // Another scan line of the same memory row.
-      std::memcpy(dst, dst - kWidth, kWidth);
+      CopyLine(dst - kWidth, dst);
     } else {
-      for (int i = 0; i < kWidth / 4; ++i) {
-        const uint16_t counter = static_cast<uint16_t>(rowStart + i);
-        const uint16_t address = static_cast<uint16_t>(counter << shift);
-        dst[4 * i] = p0[address];
-        dst[4 * i + 1] = p1[address];
-        dst[4 * i + 2] = p2[address];
-        dst[4 * i + 3] = p3[address];
-      }
+      ScanRow(planes, rowStart, shift, dst, kWidth / 4);
     }
     if (line == lineCompare) {
       // The split: the scan lines after the compare line show memory from offset 0.

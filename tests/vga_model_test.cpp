@@ -149,3 +149,73 @@ TEST(DefaultPalette, HoldsTheBiosColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scan-out as the adapter does it, one byte at a time, to hold the fast one against.
+pc::Vga::Picture ScanOutByByte(const pc::Vga& vga) {
+  pc::Vga::Picture out{};
+  const int linesPerRow =
+      ((vga.Crtc(0x09) & 0x1F) + 1) * ((vga.Crtc(0x09) & 0x80) ? 2 : 1);
+  const int shift = (vga.Crtc(0x14) & 0x40) ? 2 : ((vga.Crtc(0x17) & 0x40) ? 0 : 1);
+  uint16_t rowStart = vga.StartAddress();
+  int lineInRow = 0;
+  for (int line = 0; line < pc::Vga::kScanLines; ++line) {
+    for (int x = 0; x < pc::Vga::kWidth; ++x) {
+      const auto address = static_cast<uint16_t>(static_cast<uint16_t>(rowStart + x / 4) << shift);
+      out[static_cast<size_t>(line * pc::Vga::kWidth + x)] = vga.PlaneData(x % 4)[address];
+    }
+    if (line == vga.LineCompare()) {
+      rowStart = 0;
+      lineInRow = 0;
+    } else if (++lineInRow == linesPerRow) {
+      lineInRow = 0;
+      rowStart = static_cast<uint16_t>(rowStart + 2 * vga.Crtc(0x13));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(VgaModel, ScanOutMatchesTheAdapterByteForByteInEveryAddressingMode) {
+  uint32_t seed = 12345;
+  for (int p = 0; p < 4; ++p) {
+    for (auto& byte : vga.PlaneData(p)) {
+      seed = seed * 1103515245u + 12345u;
+      byte = static_cast<uint8_t>(seed >> 16);
+    }
+  }
+  struct Case {
+    uint8_t underline;  // 14h: bit 6 doubleword addressing
+    uint8_t mode;       // 17h: bit 6 byte addressing
+    uint8_t maxScan;    // 09h
+    uint8_t offset;     // 13h
+    uint16_t start;
+    uint8_t lineCompare;  // 18h (bits 8 and 9 as the case's 07h and 09h leave them)
+  };
+  const Case cases[] = {
+      {0x40, 0xA3, 0x41, 0x28, 0x0000, 0xFF},  // mode 13h
+      {0x40, 0xA3, 0x41, 0x28, 0x3FF8, 0xFF},  // doubleword addresses wrapping within a row
+      {0x40, 0xA3, 0x40, 0x28, 0xFFFD, 0xFF},  // the counter wrapping
+      {0x00, 0xE3, 0x00, 0x28, 0x0000, 0xFF},  // mode X, 400 single lines
+      {0x00, 0xE3, 0x01, 0x28, 0x3C00, 0xFF},  // page flipped, rows on two lines
+      {0x00, 0xE3, 0x00, 0x28, 0xFFC0, 0xFF},  // byte addresses wrapping within a row
+      {0x00, 0xE3, 0x00, 0x50, 0x1234, 0x20},  // wide rows, split at line 288
+      {0x00, 0xA3, 0x03, 0x28, 0x8001, 0xFF},  // word addressing, four lines a row
+      {0x00, 0xA3, 0x00, 0x28, 0x7FF0, 0xFF},  // word addresses wrapping
+  };
+  for (const Case& c : cases) {
+    Crtc(0x14, c.underline);
+    Crtc(0x17, c.mode);
+    Crtc(0x09, c.maxScan);
+    Crtc(0x13, c.offset);
+    Crtc(0x0C, static_cast<uint8_t>(c.start >> 8));
+    Crtc(0x0D, static_cast<uint8_t>(c.start));
+    Crtc(0x18, c.lineCompare);
+    vga.ScanOut(picture);
+    const auto expected = ScanOutByByte(vga);
+    EXPECT_TRUE(picture == expected) << "start " << c.start << " 14h " << int{c.underline}
+                                     << " 17h " << int{c.mode} << " 09h " << int{c.maxScan};
+  }
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/video_format.h"
 #include "host/capture/video_pipe.h"
 #include "tests/support/capture_run.h"
 
@@ -304,6 +305,52 @@ TEST(Mp4Video, KeepsTheExactRateTheColoursAndTheSoundInStep) {
   std::filesystem::remove_all(result.dir);
 }
 
+// The MP4's frames go to ffmpeg as the 320 x 400 picture in planes of Y, Cb and Cr, and its
+// filter makes the blocks: each sample must come out as its block, exactly, at every scale.
+TEST(Mp4Video, TheEncodersBlocksRepeatEachSampleExactly) {
+  SKIP_WITHOUT_FFMPEG();
+  std::string error;
+  const auto format = host::VideoFormatFor("show.mp4", error);
+  ASSERT_TRUE(format) << error;
+  const std::filesystem::path dir = test::MakeRunFolder();
+  const auto input = dir / "picture.yuv";
+  std::vector<uint8_t> planes(320 * 400 * 3);
+  uint32_t seed = 5;
+  for (auto& v : planes) {
+    seed = seed * 1103515245u + 12345u;
+    v = static_cast<uint8_t>(seed >> 16);
+  }
+  std::ofstream(input, std::ios::binary)
+      .write(reinterpret_cast<const char*>(planes.data()), static_cast<std::streamsize>(planes.size()));
+  for (const host::VideoScale scale : {host::VideoScale{5, 3}, host::VideoScale{2, 1},
+                                       host::VideoScale{3, 7}, host::VideoScale{10, 10}}) {
+    const auto args = host::EncoderArguments(*format, scale, std::nullopt, "show.mp4");
+    const auto vf = std::find(args.begin(), args.end(), "-vf");
+    ASSERT_NE(vf, args.end());
+    const auto size = std::find(args.begin(), args.end(), "-video_size");
+    ASSERT_NE(size, args.end());
+    ASSERT_EQ(*(size + 1), "320x400");
+    const auto out = Output("ffmpeg -v error -nostdin -f rawvideo -pix_fmt yuv444p -video_size "
+                            "320x400 -i " + Quote(input.string()) + " -vf " + Quote(*(vf + 1)) +
+                            " -f rawvideo -pix_fmt yuv444p -");
+    const size_t width = 320u * static_cast<size_t>(scale.x);
+    const size_t height = 400u * static_cast<size_t>(scale.y);
+    ASSERT_EQ(out.size(), width * height * 3) << scale.x << "x" << scale.y;
+    size_t wrong = 0;
+    for (size_t p = 0; p < 3; ++p) {
+      for (size_t y = 0; y < height; ++y) {
+        for (size_t x = 0; x < width; ++x) {
+          const uint8_t want = planes[p * 128000 + y / static_cast<size_t>(scale.y) * 320 +
+                                      x / static_cast<size_t>(scale.x)];
+          wrong += static_cast<uint8_t>(out[(p * height + y) * width + x]) != want;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << scale.x << "x" << scale.y;
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A run of korvid-capture with a chosen PATH, in a fresh run folder.
 struct PlainRun {
   int exitCode = -1;
@@ -350,6 +397,7 @@ TEST(VideoOptions, NamesAndScalesThatCannotWorkAreRefusedBeforeTheRun) {
       {{"--video-scale", "5"}, "--video-scale"},
       {{"--video-scale", "11x1"}, "--video-scale"},
       {{"--video-scale", "5x3x"}, "--video-scale"},
+      {{"--video-quality", "best"}, "--video-quality"},
   };
   for (const auto& c : cases) {
     const auto result = RunCapture(c.args);

@@ -171,9 +171,19 @@ TEST(SharpScaler, RedrawsOnlyTheRowsThatChanged) {
   fresh.Draw(picture.data(), colours.data(), whole.data(), layout.width);
   EXPECT_EQ(kept, whole);
 
-  // A new palette changes every row.
+  // A new colour redraws the pixels that show it, and they come out as a whole drawing does.
   auto darker = colours;
   darker[picture[0]] ^= 0x00010101u;
+  scaler.Draw(picture.data(), darker.data(), kept.data(), layout.width);
+  EXPECT_FALSE(scaler.Changed().empty());
+  host::SharpScaler recoloured;
+  recoloured.Configure(layout);
+  std::vector<uint32_t> wholeDarker(size);
+  recoloured.Draw(picture.data(), darker.data(), wholeDarker.data(), layout.width);
+  EXPECT_EQ(kept, wholeDarker);
+
+  // A fade, every colour new, changes every row.
+  for (auto& c : darker) c ^= 0x00020202u;
   scaler.Draw(picture.data(), darker.data(), kept.data(), layout.width);
   ASSERT_EQ(scaler.Changed().size(), 1u);
   EXPECT_EQ(scaler.Changed()[0].height, layout.height);

@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::VideoSink> video;
   if (options->videoPath) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
-                                ::isatty(STDERR_FILENO) != 0, first, error);
+                                ::isatty(STDERR_FILENO) != 0, first, error,
+                                options->videoQuality);
     if (!video) {
       Say(error);
       return kCannotCreateExit;

@@ -69,7 +69,8 @@ bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
 std::string CaptureUsage() {
   return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
-         "                      [--video FILE] [--video-scale XxY] [--frames A-B] [--dir DIR]\n"
+         "                      [--video FILE] [--video-scale XxY] [--video-quality Q]\n"
+         "                      [--frames A-B] [--dir DIR]\n"
          "       korvid-capture --help | --version\n"
          "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
          "by default the folder of korvid-capture itself, or the installed show's folder.\n"
@@ -85,6 +86,8 @@ std::string CaptureUsage() {
          "  --video FILE          the run as a video made by ffmpeg: .mp4, .m4v, .mov (H.264)\n"
          "                        or .nut (FFV1, lossless)\n"
          "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n"
+         "  --video-quality Q     H.264's effort: fast (default), or small for files half\n"
+         "                        the size in twice the time\n"
          "  --frames A-B          --wav and --video hold frames A to B; the run stops after B\n"
          "  --dir DIR             the show's folder; output files stay relative to where you are\n"
          "  --help, --version     this text, or the version, and nothing else\n"
@@ -97,7 +100,7 @@ std::string CaptureUsage() {
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
   enum {
     kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
-    kVersion
+    kVersion, kVideoQuality
   };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
@@ -111,6 +114,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"frames", required_argument, nullptr, kFrames},
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
+                                 {"video-quality", required_argument, nullptr, kVideoQuality},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
   optind = 0;  // GNU getopt starts afresh
@@ -193,6 +197,15 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kVersion:
         options.version = true;
         break;
+      case kVideoQuality: {
+        const auto quality = ParseVideoQuality(arg);
+        if (!quality) {
+          error = "expected --video-quality fast or small, got '" + std::string(arg) + "'";
+          return std::nullopt;
+        }
+        options.videoQuality = *quality;
+        break;
+      }
       default:
         error = "unknown option or missing argument: '" + std::string(argv[optind - 1]) + "'";
         return std::nullopt;

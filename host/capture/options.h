@@ -40,6 +40,7 @@ struct CaptureOptions {
   VideoScale videoScale;
   std::optional<std::string> showDir;  // the show's folder, when not the default
   FrameRange frames;
+  VideoQuality videoQuality = VideoQuality::kFast;
 };
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.

@@ -28,6 +28,16 @@ std::optional<VideoScale> ParseVideoScale(std::string_view text) {
   return scale;
 }
 
+std::optional<VideoQuality> ParseVideoQuality(std::string_view text) {
+  if (text == "fast") return VideoQuality::kFast;
+  if (text == "small") return VideoQuality::kSmall;
+  return std::nullopt;
+}
+
+VideoScale PipedScale(VideoPixels pixels, VideoScale scale) {
+  return pixels == VideoPixels::kYuv444 ? VideoScale{1, 1} : scale;
+}
+
 std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& error) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -66,11 +76,12 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
                                           std::optional<int> soundRate, const std::string& path) {
   // Raw inputs need no probing; ffmpeg would otherwise read seconds of one input before the
   // other, more than the show has made of it while the other waits: both would stand still.
+  const VideoScale piped = PipedScale(format.pixels, scale);
   std::vector<std::string> args = {
       "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-probesize", "32",
       "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt",
       format.pixels == VideoPixels::kYuv444 ? "yuv444p" : "bgr0", "-video_size",
-      std::to_string(scale.Width()) + "x" + std::to_string(scale.Height()), "-framerate",
+      std::to_string(piped.Width()) + "x" + std::to_string(piped.Height()), "-framerate",
       std::string(kFrameRate), "-i", "pipe:3"};
   if (soundRate) {
     args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "u8", "-ar",
@@ -84,13 +95,29 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
   const int common = std::gcd(sarNum, sarDen);
   std::string filter =
       "setsar=" + std::to_string(sarNum / common) + "/" + std::to_string(sarDen / common);
+  if (piped.x != scale.x || piped.y != scale.y) {
+    filter = "scale=" + std::to_string(scale.Width()) + ":" + std::to_string(scale.Height()) +
+             ":flags=neighbor," + filter;
+  }
 
   if (format.codec == VideoCodec::kH264) {
     // Full colour resolution: on the 400-line screens every scan line has colours of its own,
     // which 4:2:0 would blend with the next. The frames come as BT.709, the matrix players
     // assume for pictures of this size, and say so.
-    args.insert(args.end(), {"-vf", filter, "-c:v", "libx264", "-preset", "fast", "-crf", "10",
-                             "-tune", "animation", "-colorspace", "bt709", "-color_primaries",
+    args.insert(args.end(), {"-vf", filter, "-c:v", "libx264"});
+    if (format.quality == VideoQuality::kFast) {
+      // A quick analysis at a low CRF: more bits than kSmall spends, a higher PSNR on every
+      // part of the show, in less than half the time. Few frames in flight
+      // (threads, lookahead, B-frames), since each frame of 1600 x 1200 at full colour
+      // resolution costs x264 about 15 MB; the lookahead runs on a thread of its own with a
+      // short queue, or it would hold up the thread that feeds the encoder.
+      args.insert(args.end(), {"-preset", "superfast", "-crf", "8", "-tune", "animation",
+                               "-threads", "6", "-rc-lookahead", "3", "-bf", "3",
+                               "-x264-params", "sync-lookahead=3"});
+    } else {
+      args.insert(args.end(), {"-preset", "fast", "-crf", "10", "-tune", "animation"});
+    }
+    args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries",
                              "bt709", "-color_trc", "bt709", "-color_range", "tv",
                              "-video_track_timescale", "125875"});
     if (soundRate) args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", "48000"});

@@ -30,12 +30,27 @@ enum class VideoPixels {
   kBgr0,    // B, G, R, 0: a word a pixel, which FFV1 codes as it comes
 };
 
+// How hard the H.264 encoder works. Both are visually lossless; kFast is quicker, needs under
+// half a gigabyte and makes files about twice as large, kSmall works harder for smaller files
+// and needs three times the memory.
+enum class VideoQuality { kFast, kSmall };
+
+// "fast" or "small".
+std::optional<VideoQuality> ParseVideoQuality(std::string_view text);
+
 struct VideoFormat {
   std::string muxer;
   VideoCodec codec = VideoCodec::kH264;
   VideoPixels pixels = VideoPixels::kYuv444;
   bool fastStart = false;  // the index moved to the front, for playing while downloading
+  VideoQuality quality = VideoQuality::kFast;
 };
+
+// The size of the frames that go through the pipe. Planar YUV goes as the 320 x 400 picture and
+// ffmpeg makes the blocks (its nearest-neighbour scaling of planes repeats each sample exactly),
+// which spares the pipe and both programs' copies fifteen times the bytes; BGR0 goes as blocks
+// made here, since ffmpeg's scaling of packed RGB is not exact.
+VideoScale PipedScale(VideoPixels pixels, VideoScale scale);
 
 // The container and codec that FILE's extension asks for: .mp4, .m4v, .mov (H.264) or .nut
 // (FFV1). Anything that is not a regular file to be (such as /dev/null) gets MP4. Nothing, with

@@ -94,11 +94,12 @@ bool VideoSink::Start() {
   // reads its inputs in turn then always finds the one it wants.
   if (soundRate_ > 0) soundPipe_ = std::make_unique<PipeWriter>(std::move(sound.write), 0);
 
-  // The palette lookup and the blocks are made on the writer's thread, off the show's.
-  auto frame = std::make_shared<std::vector<uint8_t>>(VideoFrameBytes(scale_, format_.pixels));
+  // The palette lookup (and for BGR0 the blocks) is made on the writer's thread, off the show's.
+  const VideoScale piped = PipedScale(format_.pixels, scale_);
+  auto frame = std::make_shared<std::vector<uint8_t>>(VideoFrameBytes(piped, format_.pixels));
   pictures_ = std::make_unique<PipeWriter>(
       std::move(pictures.write), kWaitingFrames,
-      [frame, scale = scale_, pixels = format_.pixels](
+      [frame, scale = piped, pixels = format_.pixels](
           const std::vector<uint8_t>& chunk) -> std::span<const uint8_t> {
         MakeVideoFrame(chunk.data(), chunk.data() + kPaletteOffset, scale, pixels,
                        frame->data());
@@ -222,9 +223,11 @@ std::optional<std::string> FindVideoEncoder() { return FindOnPath("ffmpeg"); }
 
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
-                                         uint64_t first, std::string& error) {
+                                         uint64_t first, std::string& error,
+                                         VideoQuality quality) {
   auto format = VideoFormatFor(output.Path(), error);
   if (!format) return nullptr;
+  format->quality = quality;
   return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format), scale, sound,
                                      progress, first);
 }

@@ -91,6 +91,7 @@ std::optional<std::string> FindVideoEncoder();
 // with the reason when the name asks for no format it knows.
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
-                                         uint64_t first, std::string& error);
+                                         uint64_t first, std::string& error,
+                                         VideoQuality quality = VideoQuality::kFast);
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,8 +20,8 @@ class SharpScaler {
 
   // Draws the 320 x 400 palette indices through `colours` into `out`, the first pixel of the
   // picture's rectangle, rows `pitch` pixels apart. Only the pixels that differ from what the
-  // last Draw left there are written (all of them after Configure or Invalidate), since the
-  // CPU's time goes into them; Changed() then lists where they are.
+  // last Draw left there are written (all of them after Configure or Invalidate, or when most
+  // colours are new), since the CPU's time goes into them; Changed() then lists where they are.
   void Draw(const uint8_t* picture, const uint32_t colours[256], uint32_t* out, ptrdiff_t pitch);
   // What `out` holds is no longer the last Draw's.
   void Invalidate() { drawn_ = false; }
@@ -44,31 +45,58 @@ class SharpScaler {
     uint16_t second;
     uint32_t weight;
   };
-  // A stretch of one row's output: `count` pixels of picture pixel `first` alone, or (count 0)
-  // one pixel blending `first` and `second`.
-  struct Span {
+  // An output pixel on an edge between two picture pixels: its column, the two picture columns
+  // and the second one's weight of 256.
+  struct Edge {
+    uint16_t x;
     uint16_t first;
     uint16_t second;
-    uint16_t count;
     uint16_t weight;
   };
-  // Picture columns [first, last] that changed in a row; none is {320, -1}, so that the
-  // smallest first and the largest last of two rows cover both.
-  struct Columns {
+  // The output columns [x, x + count) that show picture column `column` alone.
+  struct Solid {
+    uint16_t x;
+    uint16_t column;
+    uint16_t count;
+  };
+  // Picture columns [first, last], or output columns [first, last), that changed.
+  struct Run {
     int first;
     int last;
   };
   static std::vector<Tap> Taps(int outputs, int pictureSize, int factor);
+  // Finds the runs of changed columns in each picture row.
+  void FindChanges();
+  // Whether picture rows `row` and `row + 1` are the same (the 200-row modes show each memory
+  // row twice), asked once a Draw.
+  bool SameAsNext(int row);
+  // The first of the rows equal to `row` next to it, whose scaled copy serves them all.
+  int Canonical(int row);
   // The picture row `row` scaled across, from a cache of two; `keep` is the other row in use.
   const uint32_t* ScaledRow(int row, int keep);
+  // Picture row `row` scaled across, into out, which has room for kStoreSlack more pixels.
+  void ScaleRow(int row, uint32_t* out) const;
   // Output columns [begin, end) of picture row `row` scaled across, into out.
   void ScalePart(int row, int begin, int end, uint32_t* out) const;
-  void AddChanged(int y, int begin, int end);
+  // The output columns that output row `y` redraws, from its two picture rows' changes.
+  void OutputRuns(const Tap& tap, bool single);
+  // Output row y changed in lineRuns_.
+  void AddChanged(int y);
+  void FlushBand();
   const uint8_t* PictureRow(int row) const { return picture_ + static_cast<ptrdiff_t>(row) * 320; }
 
   std::vector<Tap> rows_;
   std::vector<Tap> columns_;
-  std::vector<Span> spans_;  // across a row, the same as columns_ in runs
+  std::vector<uint16_t> columnOf_;  // per output column, its first picture column
+  std::vector<Edge> blends_;        // the output columns that blend, left to right
+  std::vector<uint32_t> blendFrom_;  // per output column, the first of blends_ at or after it
+  std::vector<Solid> solids_;        // the other output columns, in stretches left to right
+  // Per four edges, the weights of the first two and of the last two, each in four 16-bit
+  // lanes, for blending four at a time.
+  struct alignas(16) Lanes {
+    int16_t weight[8];
+  };
+  std::vector<Lanes> edgeWeights_;
   // The output columns that use picture column c or any after it begin at outFrom_[c], those
   // that use c or any before it end at outUpTo_[c] (taps only ever move right).
   std::vector<int> outFrom_;
@@ -80,12 +108,23 @@ class SharpScaler {
   const uint32_t* colours_ = nullptr;
   std::vector<uint32_t> cache_[2];
   int cachedRow_[2] = {-1, -1};
+  std::vector<int8_t> sameAsNext_;  // per row: -1 not yet known, else 0 or 1
 
   // The last Draw's input, to find what changed.
   bool drawn_ = false;
+  bool all_ = false;  // this Draw redraws everything
+  bool recoloured_ = false;            // some colours are new, marked in recolour_
+  std::array<uint8_t, 256> recolour_{};
   std::vector<uint8_t> lastPicture_;
   std::vector<uint32_t> lastColours_;
-  std::vector<Columns> rowChanged_;  // per picture row, in this Draw
+  std::vector<Run> changes_;         // picture column runs, row after row
+  std::vector<uint32_t> rowChanges_;  // per picture row, where its runs begin in changes_; one more
+  std::vector<Run> lineRuns_;         // output column runs of the output row being drawn
+  std::vector<Run> bandRuns_;  // the output columns changed in the band of rows being drawn
+  std::vector<Run> sendRuns_;
+  int bandFirst_ = 0;  // the band's first and last changed output rows
+  int bandLast_ = 0;
+  size_t lastBandRects_ = 0;  // the rectangles the band before sent, last in changed_
   std::vector<Area> changed_;
 };
 

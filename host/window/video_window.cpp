@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "host/window/logo_icon.h"
 #include "host/window/x11_manager.h"
@@ -33,6 +35,17 @@ bool RastersInSoftware(SDL_Renderer* renderer) {
   if (name == nullptr) return false;
   for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
     if (std::strstr(name, software) != nullptr) return true;
+  }
+  return false;
+}
+
+// Whether this machine has a graphics device that OpenGL could draw with: a DRM node, or
+// NVIDIA's own. Without one any OpenGL is a software rasterizer, and starting one only to find
+// that out costs a tenth of a second and several threads before the first frame.
+bool HasGraphicsDevice() {
+  std::error_code ec;
+  for (const char* node : {"/dev/dri", "/dev/nvidia0", "/dev/nvidiactl"}) {
+    if (std::filesystem::exists(node, ec)) return true;
   }
   return false;
 }
@@ -96,11 +109,14 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
   }
   SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
   w->SetIcon();
-  w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
-                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                            SDL_RENDERER_TARGETTEXTURE));
   // A renderer named in SDL_RENDER_DRIVER is the user's choice, kept whatever it is.
-  if (w->renderer_ && Unset("SDL_RENDER_DRIVER") && RastersInSoftware(w->renderer_.get())) {
+  const bool chosen = !Unset("SDL_RENDER_DRIVER");
+  if (chosen || HasGraphicsDevice()) {
+    w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
+                                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                              SDL_RENDERER_TARGETTEXTURE));
+  }
+  if (w->renderer_ && !chosen && RastersInSoftware(w->renderer_.get())) {
     w->renderer_.reset();
   }
   if (!w->renderer_ && SDL_GetWindowSurface(w->window_.get()) == nullptr) {
