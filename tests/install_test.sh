@@ -71,7 +71,7 @@ done
 (cd "$build" && cpack -G DEB --config CPackConfig.cmake -B "$scratch/deb" > /dev/null)
 deb=$(ls "$scratch"/deb/korvid_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2 libxmp libpng zlib1g; do
+for library in libsdl2 libxmp libpng libdeflate zlib1g; do
   check "Depends on $library" bash -c "grep -q '$library' <<< '$depends'"
 done
 check "Recommends ffmpeg" bash -c "dpkg-deb -f '$deb' Recommends | grep -qw ffmpeg"
