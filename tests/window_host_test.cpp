@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -160,6 +161,42 @@ TEST_F(WindowHostTest, AHoldStopsTheShowAtARetraceUntilReleased) {
   link->RequestEnd();
   ASSERT_EQ(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_EQ(ended.get(), pc::kBreakExitCode);
+}
+
+}  // namespace
+
+namespace {
+
+// The display's wait: a wake-up sent before it is kept for it and taken once; the other
+// descriptor it sleeps beside (the X connection's) ends it as well.
+TEST_F(WindowHostTest, TheDisplaysWaitEndsOnAWakeUpOrItsOtherDescriptor) {
+  using Clock = std::chrono::steady_clock;
+  const auto waited = [&](int alsoFd) {
+    const auto start = Clock::now();
+    link->WaitForWake(5000, alsoFd);
+    return Clock::now() - start;
+  };
+  link->Notify(host::ShowLink::Wake::kFrameReady);
+  link->Notify(host::ShowLink::Wake::kFrameReady);
+  EXPECT_LT(waited(-1), std::chrono::seconds(2)) << "sent before the wait";
+  const auto start = Clock::now();
+  link->WaitForWake(60, -1);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(50)) << "both taken by the first";
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  EXPECT_LT(waited(fds[0]), std::chrono::seconds(2)) << "the other descriptor readable";
+  close(fds[0]);
+  close(fds[1]);
+
+  auto later = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    link->Notify(host::ShowLink::Wake::kBreak);
+  });
+  EXPECT_LT(waited(-1), std::chrono::seconds(2)) << "sent from another thread during the wait";
+  later.get();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 }  // namespace

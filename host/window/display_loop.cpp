@@ -19,6 +19,8 @@ namespace {
 
 // Long enough for the show to reach its next retrace, short enough to feel at once.
 constexpr int64_t kEndGrace = 250'000'000;
+// The longest the display's thread sleeps beside a window without looking at SDL's events.
+constexpr int kLongestSleepMs = 100;
 
 }  // namespace
 
@@ -37,9 +39,18 @@ int DisplayLoop::Run(const std::function<int()>& show) {
       if (left <= 0) EndNow();
       timeout = static_cast<int>(left / 1'000'000 + 1);
     }
-    // SDL's wait is woken through the window; without one (or with one destroyed under us) the
-    // link's own wake-up serves.
-    if (window_ && !window_->Lost()) {
+    // On X11 the link's wait sleeps beside the X connection, so a frame wakes this thread
+    // without a message through the X server; elsewhere (Wayland) SDL's own wait serves. Without
+    // a window (or with one destroyed under us) the link's wake-up alone.
+    const bool windowUp = window_ && !window_->Lost();
+    const int eventFd = windowUp ? window_->EventFd() : -1;
+    if (eventFd >= 0) {
+      if (!window_->EventsWaiting() && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        // Now and then all the same, for what SDL's other threads put in its queue.
+        link_.WaitForWake(timeout < 0 ? kLongestSleepMs : std::min(timeout, kLongestSleepMs),
+                          eventFd);
+      }
+    } else if (windowUp) {
       if (!SDL_WaitEventTimeout(&event, timeout)) continue;
       running = Handle(event) && running;
     } else {

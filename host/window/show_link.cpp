@@ -1,6 +1,11 @@
 #include "host/window/show_link.h"
 
-#include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 namespace host {
 
@@ -11,7 +16,12 @@ constexpr size_t kMaxWaitingKeys = 64;
 
 }  // namespace
 
-ShowLink::ShowLink() : eventType_(SDL_RegisterEvents(1)) {}
+ShowLink::ShowLink()
+    : eventType_(SDL_RegisterEvents(1)), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+ShowLink::~ShowLink() { close(wakeFd_); }
 
 void ShowLink::Notify(Wake what) const {
   if (eventType_ == static_cast<Uint32>(-1)) return;
@@ -19,22 +29,18 @@ void ShowLink::Notify(Wake what) const {
   event.type = eventType_;
   event.user.code = static_cast<Sint32>(what);
   SDL_PushEvent(&event);
-  {
-    std::lock_guard lock(wakeMutex_);
-    ++wakes_;
-  }
-  woken_.notify_all();
+  const uint64_t one = 1;
+  // Only a counter at its very top could refuse, and then a wake-up is waiting anyway.
+  [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
 }
 
-void ShowLink::WaitForWake(int timeoutMs) {
-  std::unique_lock lock(wakeMutex_);
-  const auto woken = [this] { return wakes_ != wakesSeen_; };
-  if (timeoutMs < 0) {
-    woken_.wait(lock, woken);
-  } else {
-    woken_.wait_for(lock, std::chrono::milliseconds(timeoutMs), woken);
+void ShowLink::WaitForWake(int timeoutMs, int alsoFd) {
+  pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {alsoFd, POLLIN, 0}};
+  const nfds_t count = alsoFd >= 0 ? 2 : 1;
+  while (poll(fds, count, timeoutMs) < 0 && errno == EINTR) {
   }
-  wakesSeen_ = wakes_;
+  uint64_t wakes = 0;
+  [[maybe_unused]] const ssize_t got = read(wakeFd_, &wakes, sizeof wakes);
 }
 
 std::optional<ShowLink::Wake> ShowLink::WakeOf(const SDL_Event& event) const {

@@ -16,14 +16,19 @@ namespace host {
 
 // What the show's thread and the display's thread share. The show's thread runs the machine and
 // never touches the window; the display's thread owns the window and never touches the machine.
-// The display's thread sleeps in SDL's event wait, so everything that needs it arrives as an
-// SDL event.
+// Everything that needs the display's thread arrives as an SDL event, and each one also wakes
+// the link's own wait, in which the display's thread sleeps beside the display's connection:
+// no thread sits in SDL's event wait, whose wake-up from another thread would be a message
+// through the X server at every frame.
 class ShowLink {
  public:
   enum class Wake : Sint32 { kFrameReady = 1, kWindowWish, kShowEnded, kBreak };
 
   // SDL's events must be running.
   ShowLink();
+  ~ShowLink();
+  ShowLink(const ShowLink&) = delete;
+  ShowLink& operator=(const ShowLink&) = delete;
 
   FrameMailbox frames;
 
@@ -32,8 +37,9 @@ class ShowLink {
   // The link's wake-up in an event, if it is one.
   std::optional<Wake> WakeOf(const SDL_Event& event) const;
   // Display thread: waits up to timeoutMs (forever if negative) for a wake-up since the last
-  // wait. Without a window SDL's event wait would poll every millisecond; this one sleeps.
-  void WaitForWake(int timeoutMs);
+  // wait, or for `alsoFd` (when not negative) to become readable. Without a window SDL's event
+  // wait would poll every millisecond; this one sleeps.
+  void WaitForWake(int timeoutMs, int alsoFd = -1);
 
   // Keys go from the window to the show, which takes them in at its next retrace as the
   // keyboard interrupt would have put them in the BIOS buffer.
@@ -70,10 +76,7 @@ class ShowLink {
   std::atomic<bool> held_{false};
   std::atomic<uint64_t> retraced_{0};
 
-  mutable std::mutex wakeMutex_;
-  mutable std::condition_variable woken_;
-  mutable uint64_t wakes_ = 0;
-  uint64_t wakesSeen_ = 0;
+  int wakeFd_;  // an eventfd counting the wake-ups since the last wait
 
   // For the window's wishes, the hold and the end alike.
   std::mutex windowMutex_;

@@ -64,6 +64,10 @@ class VideoWindow {
   // nothing is drawn in it any more.
   bool Destroyed(const SDL_Event& event) const { return guard_ && guard_->Destroyed(event); }
   bool Lost() const { return guard_ && guard_->Lost(); }
+  // The X connection's descriptor, readable when events come in; -1 elsewhere (Wayland).
+  int EventFd() const { return guard_ ? guard_->ConnectionFd() : -1; }
+  // Events already come in that SDL has not yet been given.
+  bool EventsWaiting() const { return guard_ && guard_->EventsWaiting(); }
 
  private:
   struct WindowDeleter {

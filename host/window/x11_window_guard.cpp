@@ -72,6 +72,14 @@ bool X11WindowGuard::Destroyed(const SDL_Event& event) const {
 
 bool X11WindowGuard::Lost() const { return active_ && windowLost.load(); }
 
+int X11WindowGuard::ConnectionFd() const {
+  return active_ ? ConnectionNumber(static_cast<Display*>(display_)) : -1;
+}
+
+bool X11WindowGuard::EventsWaiting() const {
+  return active_ && XEventsQueued(static_cast<Display*>(display_), QueuedAfterFlush) > 0;
+}
+
 #else
 
 void X11WindowGuard::InstallErrorHandler() {}
@@ -79,6 +87,8 @@ X11WindowGuard::X11WindowGuard(SDL_Window* /*window*/) {}
 X11WindowGuard::~X11WindowGuard() = default;
 bool X11WindowGuard::Destroyed(const SDL_Event& /*event*/) const { return false; }
 bool X11WindowGuard::Lost() const { return false; }
+int X11WindowGuard::ConnectionFd() const { return -1; }
+bool X11WindowGuard::EventsWaiting() const { return false; }
 
 #endif
 

@@ -23,6 +23,11 @@ class X11WindowGuard {
   bool Destroyed(const SDL_Event& event) const;
   // The window was destroyed, or an error about it came back from the server.
   bool Lost() const;
+  // The X connection's file descriptor, to sleep on; -1 elsewhere.
+  int ConnectionFd() const;
+  // Whether events have come in that no one has taken yet (after sending what was waiting to be
+  // sent): the connection's descriptor tells only of those not yet read.
+  bool EventsWaiting() const;
 
  private:
   void* display_ = nullptr;  // the X connection, kept opaque here to keep Xlib's macros out
