@@ -4,7 +4,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstring>
+
+#include "host/long_options.h"
 
 namespace host {
 
@@ -119,22 +120,12 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
   CaptureOptions options;
   optind = 0;  // GNU getopt starts afresh
   opterr = 0;
+  if (const auto mistake = FindOptionMistake(argc, argv, kLong); mistake && !mistake->known) {
+    error = "unknown option '--" + std::string(mistake->name) + "'";
+    return std::nullopt;
+  }
   int c;
-  while (true) {
-    // getopt_long takes any unambiguous abbreviation; only whole names are taken here.
-    const int next = optind == 0 ? 1 : optind;
-    if (next < argc && std::strncmp(argv[next], "--", 2) == 0 && argv[next][2] != '\0') {
-      const std::string_view given(argv[next] + 2);
-      const std::string_view name = given.substr(0, given.find('='));
-      bool known = false;
-      for (const option* o = kLong; o->name != nullptr; ++o) known = known || name == o->name;
-      if (!known) {
-        error = "unknown option '--" + std::string(name) + "'";
-        return std::nullopt;
-      }
-    }
-    c = getopt_long(argc, argv, "+", kLong, nullptr);
-    if (c == -1) break;
+  while ((c = getopt_long(argc, argv, "+", kLong, nullptr)) != -1) {
     const std::string_view arg = optarg != nullptr ? optarg : "";
     switch (c) {
       case kTrace:

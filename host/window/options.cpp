@@ -3,8 +3,9 @@
 #include <getopt.h>
 
 #include <charconv>
-#include <cstring>
 #include <string_view>
+
+#include "host/long_options.h"
 
 namespace host {
 
@@ -72,31 +73,6 @@ bool ParseSize(std::string_view text, WindowOptions& out, std::string& error) {
   return true;
 }
 
-// getopt_long takes any unambiguous beginning of a name; here a name counts only whole.
-bool WholeNames(int argc, char** argv, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--") return true;
-    if (arg.size() < 3 || arg.substr(0, 2) != "--") continue;
-    const std::string_view name = arg.substr(2, arg.find('=') - 2);
-    const option* found = nullptr;
-    for (const option* o = kLong; o->name != nullptr; ++o) {
-      if (name == o->name) found = o;
-    }
-    if (found == nullptr) {
-      error = "unknown option " + std::string(arg);
-      return false;
-    }
-    const bool valued = arg.find('=') != std::string_view::npos;
-    if (found->has_arg == no_argument && valued) {
-      error = "option --" + std::string(name) + " takes no value";
-      return false;
-    }
-    if (found->has_arg == required_argument && !valued) ++i;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string WindowUsage(const std::string& program) {
@@ -130,7 +106,11 @@ std::string TypedAnswers(const SoundChoice& sound) {
 }
 
 std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::string& error) {
-  if (!WholeNames(argc, argv, error)) return std::nullopt;
+  if (const auto mistake = FindOptionMistake(argc, argv, kLong)) {
+    error = mistake->known ? "option --" + std::string(mistake->name) + " takes no value"
+                           : "unknown option " + std::string(mistake->argument);
+    return std::nullopt;
+  }
   WindowOptions options;
   optind = 0;  // a fresh scan, also when called again (tests)
   opterr = 0;
