@@ -25,10 +25,12 @@ constexpr int kBandRows = 32;
 constexpr int kSendGap = 64;
 // Up to this many new colours, only the pixels that show them are drawn again.
 constexpr int kFewColours = 64;
-// A scaled row is written four pixels at a time, up to three past its end.
-constexpr size_t kStoreSlack = 4;
+// A scaled row has room for this many pixels past its end, for reads four pixels at a time.
+constexpr size_t kSlack = 4;
+// Runs of output at least this long go out past the caches (see Out).
+constexpr int kStreamFrom = 64;
 
-// a and b mixed, b weighing w of 256, two channels at a time.
+// a and b mixed, b weighing w of 256, two channels at a time; a's top byte kept.
 inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
   const uint32_t v = 256 - w;
   const uint32_t redBlue = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
@@ -36,66 +38,103 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
   return (a & 0xFF000000u) | redBlue | green;
 }
 
-// Two rows of pixels mixed byte by byte: 16-bit lanes, which the compiler turns into SIMD.
-void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out,
-               size_t pixels) {
-  const auto* pa = reinterpret_cast<const uint8_t*>(a);
-  const auto* pb = reinterpret_cast<const uint8_t*>(b);
-  auto* po = reinterpret_cast<uint8_t*>(out);
-  const auto w = static_cast<uint16_t>(weight);
-  const auto v = static_cast<uint16_t>(256 - weight);
-  for (size_t i = 0; i < pixels * 4; ++i) {
-    po[i] = static_cast<uint8_t>(static_cast<uint16_t>(pa[i] * v + pb[i] * w) >> 8);
-  }
+// a and b mixed byte by byte, all four of them, b weighing w of 256.
+inline uint32_t BlendBytes(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t evens = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+  const uint32_t odds = (((a >> 8) & 0xFF00FFu) * v + ((b >> 8) & 0xFF00FFu) * w) & 0xFF00FF00u;
+  return evens | odds;
 }
 
-// Whole rows go to the window's pixels, which the display server reads after us: written past
-// the caches, they need not be fetched first nor taken back from the server's core.
+// n pixels of one colour.
+void Fill(uint32_t* out, int n, uint32_t colour) {
 #if defined(__SSE2__)
-template <typename Four>
-void StreamOut(uint32_t* out, size_t pixels, const Four& four) {
-  size_t i = 0;
-  for (; i < pixels && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) {
-    out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(four(i)));
+  if (n >= 4) {
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+    // The last few by one more store that ends where the stretch ends.
+    if (i < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), four);
+    return;
   }
-  for (; i + 4 <= pixels; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), four(i));
-  for (; i < pixels; ++i) out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(four(i)));
+#endif
+  for (int i = 0; i < n; ++i) out[i] = colour;
+}
+
+// The last column of the stretch of pixels equal to row[at] that begins there.
+int StretchEnd(const uint8_t* row, int at) {
+  const uint8_t index = row[at];
+  int c = at + 1;
+#if defined(__SSE2__)
+  const __m128i same = _mm_set1_epi8(static_cast<char>(index));
+  for (; c + 16 <= kPictureWidth; c += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
+    const uint32_t differ =
+        ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, same))) & 0xFFFFu;
+    if (differ != 0) return c + __builtin_ctz(differ) - 1;
+  }
+#endif
+  while (c < kPictureWidth && row[c] == index) ++c;
+  return c - 1;
+}
+
+#if defined(__SSE2__)
+// Four pixels of a and b mixed byte by byte, as BlendBytes.
+inline __m128i BlendFour(__m128i x, __m128i y, __m128i v, __m128i w) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), v),
+                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), w)),
+                                     8);
+  const __m128i high =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), v),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), w)),
+                     8);
+  return _mm_packus_epi16(low, high);
+}
+
+// n pixels to the output, four(i) giving pixels i to i + 3 and one(i) pixel i. Long runs go
+// to the window's pixels past the caches: the display server reads them after us, and they
+// need neither be fetched first nor taken back from the server's core. Short ones are ordinary
+// stores, which do not break up the cache lines around them.
+template <typename Four, typename One>
+void Out(uint32_t* out, int n, const Four& four, const One& one) {
+  int i = 0;
+  if (n >= kStreamFrom) {
+    for (; (reinterpret_cast<uintptr_t>(out + i) & 15) != 0; ++i) out[i] = one(i);
+    for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), four(i));
+  } else {
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four(i));
+  }
+  for (; i < n; ++i) out[i] = one(i);
 }
 #endif
 
-void CopyRowOut(const uint32_t* from, uint32_t* out, size_t pixels) {
+// n pixels of a scaled row to the output.
+void CopyOut(const uint32_t* from, uint32_t* out, int n) {
 #if defined(__SSE2__)
-  StreamOut(out, pixels, [from](size_t i) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-  });
+  Out(
+      out, n,
+      [from](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)); },
+      [from](int i) { return from[i]; });
 #else
-  std::memcpy(out, from, pixels * sizeof(uint32_t));
+  std::memcpy(out, from, static_cast<size_t>(n) * sizeof(uint32_t));
 #endif
 }
 
-void BlendRowsOut(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out,
-                  size_t pixels) {
+// n pixels of two scaled rows mixed, b weighing `weight` of 256, to the output.
+void BlendOut(const uint32_t* a, const uint32_t* b, uint32_t weight, uint32_t* out, int n) {
 #if defined(__SSE2__)
   const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
   const __m128i v = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
-  const __m128i zero = _mm_setzero_si128();
-  StreamOut(out, pixels, [&](size_t i) {
-    // a and b each hold four pixels from i on (reading up to three past the end, in the row's
-    // slack); the same sums as BlendRows.
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const __m128i low = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), v),
-                      _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), w)),
-        8);
-    const __m128i high = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), v),
-                      _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), w)),
-        8);
-    return _mm_packus_epi16(low, high);
-  });
+  Out(
+      out, n,
+      [&](int i) {
+        return BlendFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)), v, w);
+      },
+      [&](int i) { return BlendBytes(a[i], b[i], weight); });
 #else
-  BlendRows(a, b, weight, out, pixels);
+  for (int i = 0; i < n; ++i) out[i] = BlendBytes(a[i], b[i], weight);
 #endif
 }
 
@@ -154,45 +193,9 @@ void SharpScaler::Configure(const SharpLayout& layout) {
     outUpTo_[static_cast<size_t>(c)] =
         std::max(outUpTo_[static_cast<size_t>(c)], outUpTo_[static_cast<size_t>(c - 1)]);
   }
-  partA_.assign(width_, 0);
-  partB_.assign(width_, 0);
-  columnOf_.resize(width_);
-  blends_.clear();
-  blendFrom_.assign(width_ + 1, 0);
-  for (int x = 0; x < width; ++x) {
-    const Tap& tap = columns_[static_cast<size_t>(x)];
-    columnOf_[static_cast<size_t>(x)] = tap.first;
-    blendFrom_[static_cast<size_t>(x)] = static_cast<uint32_t>(blends_.size());
-    if (tap.weight != 0) {
-      blends_.push_back({static_cast<uint16_t>(x), tap.first, tap.second,
-                         static_cast<uint16_t>(tap.weight)});
-    }
-  }
-  blendFrom_[width_] = static_cast<uint32_t>(blends_.size());
-  edgeWeights_.assign((blends_.size() + 3) / 4 * 2, Lanes{});
-  for (size_t k = 0; k < blends_.size(); ++k) {
-    Lanes& lanes = edgeWeights_[k / 2];
-    for (size_t i = 0; i < 4; ++i) {
-      lanes.weight[(k % 2) * 4 + i] = static_cast<int16_t>(blends_[k].weight);
-    }
-  }
-  solids_.clear();
-  for (int x = 0; x < width;) {
-    const Tap& tap = columns_[static_cast<size_t>(x)];
-    if (tap.weight != 0) {
-      ++x;
-      continue;
-    }
-    int count = 1;
-    while (x + count < width && columns_[static_cast<size_t>(x + count)].weight == 0 &&
-           columns_[static_cast<size_t>(x + count)].first == tap.first) {
-      ++count;
-    }
-    solids_.push_back({static_cast<uint16_t>(x), tap.first, static_cast<uint16_t>(count)});
-    x += count;
-  }
-  for (auto& row : cache_) row.assign(width_ + kStoreSlack, 0);
-  cachedRow_[0] = cachedRow_[1] = -1;
+  outFrom_.push_back(width);
+  stride_ = width_ + kSlack;
+  scaled_.assign(stride_ * kPictureHeight, 0);
   drawn_ = false;
 }
 
@@ -205,91 +208,45 @@ bool SharpScaler::SameAsNext(int row) {
   return known != 0;
 }
 
-const uint32_t* SharpScaler::ScaledRow(int row, int keep) {
-  for (int slot = 0; slot < 2; ++slot) {
-    if (cachedRow_[slot] == row) return cache_[slot].data();
-  }
-  const int slot = cachedRow_[0] == keep ? 1 : 0;
-  const int other = cachedRow_[1 - slot];
-  cachedRow_[slot] = row;
-  uint32_t* out = cache_[slot].data();
-  // A memory row shown on two scan lines: the second comes out as the first did.
-  if (other >= 0 && std::abs(other - row) == 1 && SameAsNext(std::min(other, row))) {
-    std::memcpy(out, cache_[1 - slot].data(), width_ * sizeof(uint32_t));
-    return out;
-  }
-  ScaleRow(row, out);
-  return out;
-}
-
-void SharpScaler::ScaleRow(int row, uint32_t* out) const {
+void SharpScaler::ScaleSpan(int row, int begin, int end, uint32_t* out) const {
   const uint8_t* from = PictureRow(row);
-  // Each picture pixel's stretch of output in stores of four pixels, the next stretch
-  // overwriting what one store wrote past its own; the edges blended after.
-  for (const Solid& solid : solids_) {
-    const uint32_t colour = colours_[from[solid.column]];
-    uint32_t* to = out + solid.x;
-    const uint32_t* end = to + solid.count;
-#if defined(__SSE2__)
-    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
-    do {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), four);
-      to += 4;
-    } while (to < end);
-#else
-    std::fill(to, end, colour);
-#endif
-  }
-  size_t k = 0;
-#if defined(__SSE2__)
-  // Four edges at a time, each channel as in Blend.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i full = _mm_set1_epi16(256);
-  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
-  for (; k + 4 <= blends_.size(); k += 4) {
-    const Edge* e = &blends_[k];
-    const auto colour = [&](int i, bool second) {
-      return static_cast<int>(colours_[from[second ? e[i].second : e[i].first]]);
-    };
-    const __m128i a = _mm_set_epi32(colour(3, false), colour(2, false), colour(1, false),
-                                    colour(0, false));
-    const __m128i b =
-        _mm_set_epi32(colour(3, true), colour(2, true), colour(1, true), colour(0, true));
-    const auto* weights = reinterpret_cast<const __m128i*>(&edgeWeights_[k / 2]);
-    const auto half = [&](__m128i x, __m128i y, __m128i w) {
-      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(full, w)),
-                                          _mm_mullo_epi16(y, w)),
-                            8);
-    };
-    const __m128i low =
-        half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weights[0]);
-    const __m128i high =
-        half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weights[1]);
-    // The first colour's top byte, as Blend keeps it.
-    const __m128i mixed = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(low, high), rgb),
-                                       _mm_andnot_si128(rgb, a));
-    alignas(16) uint32_t four[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(four), mixed);
-    for (int i = 0; i < 4; ++i) out[e[i].x] = four[i];
-  }
-#endif
-  for (; k < blends_.size(); ++k) {
-    const Edge& edge = blends_[k];
-    out[edge.x] = Blend(colours_[from[edge.first]], colours_[from[edge.second]], edge.weight);
+  int x = begin;
+  while (x < end) {
+    const Tap& tap = columns_[static_cast<size_t>(x)];
+    const uint8_t first = from[tap.first];
+    const uint8_t second = from[tap.second];
+    if (first != second) {
+      out[x] = Blend(colours_[first], colours_[second], tap.weight);
+      ++x;
+      continue;
+    }
+    // Every output pixel from here up to the first that uses a picture column past this
+    // stretch of equal pixels is the stretch's colour (a blend of a colour with itself is it).
+    const int last = StretchEnd(from, tap.second);
+    const int stop = std::min(end, outFrom_[static_cast<size_t>(last + 1)]);
+    Fill(out + x, stop - x, colours_[first]);
+    x = stop;
   }
 }
 
-void SharpScaler::ScalePart(int row, int begin, int end, uint32_t* out) const {
-  const uint8_t* from = PictureRow(row);
-  // Every pixel as its first picture pixel, then the few along the edges blended.
-  const uint16_t* column = columnOf_.data() + begin;
-  const int count = end - begin;
-  for (int i = 0; i < count; ++i) out[i] = colours_[from[column[i]]];
-  const uint32_t last = blendFrom_[static_cast<size_t>(end)];
-  for (uint32_t k = blendFrom_[static_cast<size_t>(begin)]; k < last; ++k) {
-    const Edge& edge = blends_[k];
-    out[edge.x - begin] =
-        Blend(colours_[from[edge.first]], colours_[from[edge.second]], edge.weight);
+void SharpScaler::ScaleChangedRows() {
+  for (int row = 0; row < kPictureHeight; ++row) {
+    const Run* run = changes_.data() + rowChanges_[static_cast<size_t>(row)];
+    const Run* end = changes_.data() + rowChanges_[static_cast<size_t>(row) + 1];
+    if (run == end) continue;
+    uint32_t* scaled = Scaled(row);
+    // A row the same as the one above, whose scaled copy is already up to date: copied.
+    const uint32_t* above = row > 0 && SameAsNext(row - 1) ? Scaled(row - 1) : nullptr;
+    for (; run != end; ++run) {
+      const int begin = outFrom_[static_cast<size_t>(run->first)];
+      const int stop = outUpTo_[static_cast<size_t>(run->last)];
+      if (begin >= stop) continue;
+      if (above != nullptr) {
+        std::memcpy(scaled + begin, above + begin, static_cast<size_t>(stop - begin) * 4);
+      } else {
+        ScaleSpan(row, begin, stop, scaled);
+      }
+    }
   }
 }
 
@@ -398,7 +355,6 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
                        ptrdiff_t pitch) {
   picture_ = picture;
   colours_ = colours;
-  cachedRow_[0] = cachedRow_[1] = -1;  // a new picture
   sameAsNext_.assign(kPictureHeight, -1);
   // The picture pixels that changed count, and those whose colour changed; when most colours
   // are new (a fade), every pixel.
@@ -420,6 +376,9 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
   }
   FindChanges();
   drawn_ = true;
+  // First across: each picture row that changed, where it changed; then down: each output row
+  // from the one or two scaled rows it is made of.
+  ScaleChangedRows();
 
   changed_.clear();
   bandRuns_.clear();
@@ -429,33 +388,20 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
   int y = 0;
   for (const Tap& tap : rows_) {
     OutputRuns(tap, tap.weight != 0);
-    // Most of a row changed: the whole row, through the cache of scaled rows that its
-    // neighbours share, costs less than its parts each scaled on their own.
+    // Most of a row changed: the whole row, in long stores, costs less than its parts.
     int covered = 0;
     for (const Run& run : lineRuns_) covered += run.last - run.first;
     if (2 * covered > width) lineRuns_.assign(1, Run{0, width});
     if (!lineRuns_.empty()) {
       const bool single = tap.weight == 0 || SameAsNext(tap.first);
-      if (lineRuns_.size() == 1 && lineRuns_[0].first == 0 && lineRuns_[0].last == width) {
-        // A whole row, which the rows after it may share: through the cache of scaled rows.
-        const uint32_t* top = ScaledRow(tap.first, tap.second);
+      const uint32_t* top = Scaled(tap.first);
+      const uint32_t* bottom = Scaled(tap.second);
+      for (const Run& run : lineRuns_) {
+        const int n = run.last - run.first;
         if (single) {
-          CopyRowOut(top, out, width_);
+          CopyOut(top + run.first, out + run.first, n);
         } else {
-          BlendRowsOut(top, ScaledRow(tap.second, tap.first), tap.weight, out, width_);
-        }
-      } else {
-        for (const Run& run : lineRuns_) {
-          const int begin = run.first;
-          const int end = run.last;
-          if (single) {
-            ScalePart(tap.first, begin, end, out + begin);
-          } else {
-            ScalePart(tap.first, begin, end, partA_.data());
-            ScalePart(tap.second, begin, end, partB_.data());
-            BlendRows(partA_.data(), partB_.data(), tap.weight, out + begin,
-                      static_cast<size_t>(end - begin));
-          }
+          BlendOut(top + run.first, bottom + run.first, tap.weight, out + run.first, n);
         }
       }
       AddChanged(y);

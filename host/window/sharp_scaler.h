@@ -45,20 +45,6 @@ class SharpScaler {
     uint16_t second;
     uint32_t weight;
   };
-  // An output pixel on an edge between two picture pixels: its column, the two picture columns
-  // and the second one's weight of 256.
-  struct Edge {
-    uint16_t x;
-    uint16_t first;
-    uint16_t second;
-    uint16_t weight;
-  };
-  // The output columns [x, x + count) that show picture column `column` alone.
-  struct Solid {
-    uint16_t x;
-    uint16_t column;
-    uint16_t count;
-  };
   // Picture columns [first, last], or output columns [first, last), that changed.
   struct Run {
     int first;
@@ -70,14 +56,14 @@ class SharpScaler {
   // Whether picture rows `row` and `row + 1` are the same (the 200-row modes show each memory
   // row twice), asked once a Draw.
   bool SameAsNext(int row);
-  // The first of the rows equal to `row` next to it, whose scaled copy serves them all.
-  int Canonical(int row);
-  // The picture row `row` scaled across, from a cache of two; `keep` is the other row in use.
-  const uint32_t* ScaledRow(int row, int keep);
-  // Picture row `row` scaled across, into out, which has room for kStoreSlack more pixels.
-  void ScaleRow(int row, uint32_t* out) const;
-  // Output columns [begin, end) of picture row `row` scaled across, into out.
-  void ScalePart(int row, int begin, int end, uint32_t* out) const;
+  // Brings each changed picture row's scaled copy up to date where it changed.
+  void ScaleChangedRows();
+  // Output columns [begin, end) of picture row `row` scaled across, into the same columns of
+  // out: each stretch of equal picture pixels is one fill, only the edges between different
+  // colours are blended.
+  void ScaleSpan(int row, int begin, int end, uint32_t* out) const;
+  // Picture row `row` scaled across: output column x at [x].
+  uint32_t* Scaled(int row) { return scaled_.data() + static_cast<size_t>(row) * stride_; }
   // The output columns that output row `y` redraws, from its two picture rows' changes.
   void OutputRuns(const Tap& tap, bool single);
   // Output row y changed in lineRuns_.
@@ -87,27 +73,17 @@ class SharpScaler {
 
   std::vector<Tap> rows_;
   std::vector<Tap> columns_;
-  std::vector<uint16_t> columnOf_;  // per output column, its first picture column
-  std::vector<Edge> blends_;        // the output columns that blend, left to right
-  std::vector<uint32_t> blendFrom_;  // per output column, the first of blends_ at or after it
-  std::vector<Solid> solids_;        // the other output columns, in stretches left to right
-  // Per four edges, the weights of the first two and of the last two, each in four 16-bit
-  // lanes, for blending four at a time.
-  struct alignas(16) Lanes {
-    int16_t weight[8];
-  };
-  std::vector<Lanes> edgeWeights_;
   // The output columns that use picture column c or any after it begin at outFrom_[c], those
-  // that use c or any before it end at outUpTo_[c] (taps only ever move right).
+  // that use c or any before it end at outUpTo_[c] (taps only ever move right); outFrom_ has
+  // one more, the width.
   std::vector<int> outFrom_;
   std::vector<int> outUpTo_;
-  std::vector<uint32_t> partA_;
-  std::vector<uint32_t> partB_;
   size_t width_ = 0;
   const uint8_t* picture_ = nullptr;
   const uint32_t* colours_ = nullptr;
-  std::vector<uint32_t> cache_[2];
-  int cachedRow_[2] = {-1, -1};
+  // Every picture row scaled across, as the last Draw left them, stride_ pixels apart.
+  std::vector<uint32_t> scaled_;
+  size_t stride_ = 0;
   std::vector<int8_t> sameAsNext_;  // per row: -1 not yet known, else 0 or 1
 
   // The last Draw's input, to find what changed.
