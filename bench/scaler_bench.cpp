@@ -118,5 +118,24 @@ int main(int argc, char** argv) {
               total.seconds * 1e3, total.seconds / showSeconds * 100.0, showSeconds,
               static_cast<unsigned long long>(total.drawn),
               static_cast<double>(total.pixels) / full);
+
+  // The worst case for the scaler, a whole redraw of a picture whose every pixel differs from
+  // its neighbours (as after a palette change), best of a few rounds.
+  std::vector<uint8_t> busy(320 * 400);
+  for (size_t i = 0; i < busy.size(); ++i) busy[i] = static_cast<uint8_t>(i * 7 / 320 + i);
+  uint32_t colours[256];
+  for (uint32_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | i * 0x010203u;
+  host::SharpScaler scaler;
+  scaler.Configure(layout);
+  std::vector<uint32_t> surface(static_cast<size_t>(layout.width) *
+                                static_cast<size_t>(layout.height));
+  double best = 1e9;
+  for (int round = 0; round < 200; ++round) {
+    scaler.Invalidate();
+    const auto start = Clock::now();
+    scaler.Draw(busy.data(), colours, surface.data(), layout.width);
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::printf("whole redraw of a picture of all different pixels: %.3f ms\n", best * 1e3);
   return 0;
 }

@@ -27,6 +27,8 @@ constexpr int kSendGap = 64;
 constexpr int kFewColours = 64;
 // A scaled row has room for this many pixels past its end, for reads four pixels at a time.
 constexpr size_t kSlack = 4;
+// A row whose pixels differ from their neighbours more often than this is scaled by table.
+constexpr int kBusyRow = 96;
 // Runs of output at least this long go out past the caches (see Out).
 constexpr int kStreamFrom = 64;
 
@@ -76,6 +78,21 @@ int StretchEnd(const uint8_t* row, int at) {
 #endif
   while (c < kPictureWidth && row[c] == index) ++c;
   return c - 1;
+}
+
+// How many of a row's pixels differ from the one before.
+int Changes(const uint8_t* row) {
+  int count = 0;
+  int c = 1;
+#if defined(__SSE2__)
+  for (; c + 16 <= kPictureWidth; c += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c - 1));
+    count += 16 - __builtin_popcount(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))));
+  }
+#endif
+  for (; c < kPictureWidth; ++c) count += row[c] != row[c - 1] ? 1 : 0;
+  return count;
 }
 
 #if defined(__SSE2__)
@@ -194,6 +211,31 @@ void SharpScaler::Configure(const SharpLayout& layout) {
         std::max(outUpTo_[static_cast<size_t>(c)], outUpTo_[static_cast<size_t>(c - 1)]);
   }
   outFrom_.push_back(width);
+  blends_.clear();
+  solids_.clear();
+  for (int x = 0; x < width;) {
+    const Tap& tap = columns_[static_cast<size_t>(x)];
+    if (tap.weight != 0) {
+      blends_.push_back({static_cast<uint16_t>(x), tap.first, tap.second,
+                         static_cast<uint16_t>(tap.weight)});
+      ++x;
+      continue;
+    }
+    int count = 1;
+    while (x + count < width && columns_[static_cast<size_t>(x + count)].weight == 0 &&
+           columns_[static_cast<size_t>(x + count)].first == tap.first) {
+      ++count;
+    }
+    solids_.push_back({static_cast<uint16_t>(x), tap.first, static_cast<uint16_t>(count)});
+    x += count;
+  }
+  edgeWeights_.assign((blends_.size() + 3) / 4 * 2, Lanes{});
+  for (size_t k = 0; k < blends_.size(); ++k) {
+    Lanes& lanes = edgeWeights_[k / 2];
+    for (size_t i = 0; i < 4; ++i) {
+      lanes.weight[(k % 2) * 4 + i] = static_cast<int16_t>(blends_[k].weight);
+    }
+  }
   stride_ = width_ + kSlack;
   scaled_.assign(stride_ * kPictureHeight, 0);
   drawn_ = false;
@@ -222,10 +264,68 @@ void SharpScaler::ScaleSpan(int row, int begin, int end, uint32_t* out) const {
     }
     // Every output pixel from here up to the first that uses a picture column past this
     // stretch of equal pixels is the stretch's colour (a blend of a colour with itself is it).
-    const int last = StretchEnd(from, tap.second);
+    const int next = tap.second + 1;
+    const int last = next < kPictureWidth && from[next] == first ? StretchEnd(from, next) : next - 1;
     const int stop = std::min(end, outFrom_[static_cast<size_t>(last + 1)]);
     Fill(out + x, stop - x, colours_[first]);
     x = stop;
+  }
+}
+
+void SharpScaler::ScaleRow(int row, uint32_t* out) const {
+  const uint8_t* from = PictureRow(row);
+  // Each picture pixel's stretch of output in stores of four pixels, the next stretch
+  // overwriting what one store wrote past its own; the edges blended after.
+  for (const Solid& solid : solids_) {
+    const uint32_t colour = colours_[from[solid.column]];
+    uint32_t* to = out + solid.x;
+    const uint32_t* end = to + solid.count;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    do {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), four);
+      to += 4;
+    } while (to < end);
+#else
+    std::fill(to, end, colour);
+#endif
+  }
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Four edges at a time, each channel as in Blend.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  for (; k + 4 <= blends_.size(); k += 4) {
+    const Edge* e = &blends_[k];
+    const auto colour = [&](int i, bool second) {
+      return static_cast<int>(colours_[from[second ? e[i].second : e[i].first]]);
+    };
+    const __m128i a = _mm_set_epi32(colour(3, false), colour(2, false), colour(1, false),
+                                    colour(0, false));
+    const __m128i b =
+        _mm_set_epi32(colour(3, true), colour(2, true), colour(1, true), colour(0, true));
+    const auto* weights = reinterpret_cast<const __m128i*>(&edgeWeights_[k / 2]);
+    const auto half = [&](__m128i x, __m128i y, __m128i w) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(full, w)),
+                                          _mm_mullo_epi16(y, w)),
+                            8);
+    };
+    const __m128i low =
+        half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weights[0]);
+    const __m128i high =
+        half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weights[1]);
+    // The first colour's top byte, as Blend keeps it.
+    const __m128i mixed = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(low, high), rgb),
+                                       _mm_andnot_si128(rgb, a));
+    alignas(16) uint32_t four[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(four), mixed);
+    for (int i = 0; i < 4; ++i) out[e[i].x] = four[i];
+  }
+#endif
+  for (; k < blends_.size(); ++k) {
+    const Edge& edge = blends_[k];
+    out[edge.x] = Blend(colours_[from[edge.first]], colours_[from[edge.second]], edge.weight);
   }
 }
 
@@ -243,6 +343,9 @@ void SharpScaler::ScaleChangedRows() {
       if (begin >= stop) continue;
       if (above != nullptr) {
         std::memcpy(scaled + begin, above + begin, static_cast<size_t>(stop - begin) * 4);
+      } else if (begin == 0 && stop == static_cast<int>(width_) &&
+                 Changes(PictureRow(row)) > kBusyRow) {
+        ScaleRow(row, scaled);
       } else {
         ScaleSpan(row, begin, stop, scaled);
       }

@@ -45,6 +45,20 @@ class SharpScaler {
     uint16_t second;
     uint32_t weight;
   };
+  // An output pixel on an edge between two picture pixels: its column, the two picture columns
+  // and the second one's weight of 256.
+  struct Edge {
+    uint16_t x;
+    uint16_t first;
+    uint16_t second;
+    uint16_t weight;
+  };
+  // The output columns [x, x + count) that show picture column `column` alone.
+  struct Solid {
+    uint16_t x;
+    uint16_t column;
+    uint16_t count;
+  };
   // Picture columns [first, last], or output columns [first, last), that changed.
   struct Run {
     int first;
@@ -62,6 +76,10 @@ class SharpScaler {
   // out: each stretch of equal picture pixels is one fill, only the edges between different
   // colours are blended.
   void ScaleSpan(int row, int begin, int end, uint32_t* out) const;
+  // The whole of picture row `row` scaled across, into out, which has room for kSlack more
+  // pixels: each picture pixel's stretch by table, the edges four at a time. Quicker than
+  // ScaleSpan for a row of few equal neighbours.
+  void ScaleRow(int row, uint32_t* out) const;
   // Picture row `row` scaled across: output column x at [x].
   uint32_t* Scaled(int row) { return scaled_.data() + static_cast<size_t>(row) * stride_; }
   // The output columns that output row `y` redraws, from its two picture rows' changes.
@@ -78,6 +96,14 @@ class SharpScaler {
   // one more, the width.
   std::vector<int> outFrom_;
   std::vector<int> outUpTo_;
+  std::vector<Edge> blends_;   // the output columns that blend, left to right
+  std::vector<Solid> solids_;  // the other output columns, in stretches left to right
+  // Per four edges, the weights of the first two and of the last two, each in four 16-bit
+  // lanes, for blending four at a time.
+  struct alignas(16) Lanes {
+    int16_t weight[8];
+  };
+  std::vector<Lanes> edgeWeights_;
   size_t width_ = 0;
   const uint8_t* picture_ = nullptr;
   const uint32_t* colours_ = nullptr;
