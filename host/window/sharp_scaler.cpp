@@ -29,6 +29,9 @@ constexpr int kFewColours = 64;
 constexpr size_t kSlack = 4;
 // A row whose pixels differ from their neighbours more often than this is scaled by table.
 constexpr int kBusyRow = 96;
+// Rows scaled anew in each Draw, used in turn: an output row is made of two picture rows next
+// to each other, and they are asked for in order.
+constexpr int kFreshRows = 4;
 // Runs of output at least this long go out past the caches (see Out).
 constexpr int kStreamFrom = 64;
 
@@ -85,11 +88,15 @@ int Changes(const uint8_t* row) {
   int count = 0;
   int c = 1;
 #if defined(__SSE2__)
+  // Per sixteen pixels, a one for each that is the same as the one before, summed.
+  __m128i same = _mm_setzero_si128();
   for (; c + 16 <= kPictureWidth; c += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c - 1));
-    count += 16 - __builtin_popcount(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))));
+    const __m128i ones = _mm_and_si128(_mm_cmpeq_epi8(x, y), _mm_set1_epi8(1));
+    same = _mm_add_epi64(same, _mm_sad_epu8(ones, _mm_setzero_si128()));
   }
+  count = (c - 1) - (_mm_cvtsi128_si32(same) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(same, same)));
 #endif
   for (; c < kPictureWidth; ++c) count += row[c] != row[c - 1] ? 1 : 0;
   return count;
@@ -238,6 +245,10 @@ void SharpScaler::Configure(const SharpLayout& layout) {
   }
   stride_ = width_ + kSlack;
   scaled_.assign(stride_ * kPictureHeight, 0);
+  fresh_.assign(stride_ * kFreshRows, 0);
+  kept_.assign(kPictureHeight, 0);
+  askedIn_.assign(kPictureHeight, 0);
+  rowAt_.assign(kPictureHeight, nullptr);
   drawn_ = false;
 }
 
@@ -329,28 +340,54 @@ void SharpScaler::ScaleRow(int row, uint32_t* out) const {
   }
 }
 
-void SharpScaler::ScaleChangedRows() {
-  for (int row = 0; row < kPictureHeight; ++row) {
-    const Run* run = changes_.data() + rowChanges_[static_cast<size_t>(row)];
-    const Run* end = changes_.data() + rowChanges_[static_cast<size_t>(row) + 1];
-    if (run == end) continue;
-    uint32_t* scaled = Scaled(row);
-    // A row the same as the one above, whose scaled copy is already up to date: copied.
-    const uint32_t* above = row > 0 && SameAsNext(row - 1) ? Scaled(row - 1) : nullptr;
-    for (; run != end; ++run) {
-      const int begin = outFrom_[static_cast<size_t>(run->first)];
-      const int stop = outUpTo_[static_cast<size_t>(run->last)];
-      if (begin >= stop) continue;
-      if (above != nullptr) {
-        std::memcpy(scaled + begin, above + begin, static_cast<size_t>(stop - begin) * 4);
-      } else if (begin == 0 && stop == static_cast<int>(width_) &&
-                 Changes(PictureRow(row)) > kBusyRow) {
-        ScaleRow(row, scaled);
-      } else {
-        ScaleSpan(row, begin, stop, scaled);
+void SharpScaler::ScaleWhole(int row, uint32_t* out) const {
+  if (Changes(PictureRow(row)) > kBusyRow) {
+    ScaleRow(row, out);
+  } else {
+    ScaleSpan(row, 0, static_cast<int>(width_), out);
+  }
+}
+
+const uint32_t* SharpScaler::RowFor(int row) {
+  const auto r = static_cast<size_t>(row);
+  if (askedIn_[r] == draws_) return rowAt_[r];
+  askedIn_[r] = draws_;
+  const Run* run = changes_.data() + rowChanges_[r];
+  const Run* end = changes_.data() + rowChanges_[r + 1];
+  uint32_t* kept = Scaled(row);
+  const uint32_t* at = kept;
+  if (run == end && kept_[r] != 0) {
+    // As it was.
+  } else if (row > 0 && askedIn_[r - 1] == draws_ && SameAsNext(row - 1)) {
+    // The same as the row above, already scaled for this Draw.
+    at = rowAt_[r - 1];
+    kept_[r] = 0;
+  } else {
+    int covered = 0;
+    for (const Run* i = run; i != end; ++i) {
+      covered += outUpTo_[static_cast<size_t>(i->last)] - outFrom_[static_cast<size_t>(i->first)];
+    }
+    if (2 * covered > static_cast<int>(width_)) {
+      // Most of it new, as it will likely be next time: scaled into a row kept only for this
+      // Draw, which stays in the caches for the output rows made from it.
+      uint32_t* fresh = fresh_.data() + static_cast<size_t>(nextFresh_) * stride_;
+      nextFresh_ = (nextFresh_ + 1) % kFreshRows;
+      ScaleWhole(row, fresh);
+      at = fresh;
+      kept_[r] = 0;
+    } else if (kept_[r] == 0) {
+      ScaleWhole(row, kept);
+      kept_[r] = 1;
+    } else {
+      for (; run != end; ++run) {
+        const int begin = outFrom_[static_cast<size_t>(run->first)];
+        const int stop = outUpTo_[static_cast<size_t>(run->last)];
+        if (begin < stop) ScaleSpan(row, begin, stop, kept);
       }
     }
   }
+  rowAt_[r] = at;
+  return at;
 }
 
 void SharpScaler::FindChanges() {
@@ -479,9 +516,7 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
   }
   FindChanges();
   drawn_ = true;
-  // First across: each picture row that changed, where it changed; then down: each output row
-  // from the one or two scaled rows it is made of.
-  ScaleChangedRows();
+  ++draws_;
 
   changed_.clear();
   bandRuns_.clear();
@@ -496,9 +531,11 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
     for (const Run& run : lineRuns_) covered += run.last - run.first;
     if (2 * covered > width) lineRuns_.assign(1, Run{0, width});
     if (!lineRuns_.empty()) {
+      // Across first, where the picture rows changed, just before their pixels are wanted:
+      // then down, from the one or two scaled rows this output row is made of.
       const bool single = tap.weight == 0 || SameAsNext(tap.first);
-      const uint32_t* top = Scaled(tap.first);
-      const uint32_t* bottom = Scaled(tap.second);
+      const uint32_t* top = RowFor(tap.first);
+      const uint32_t* bottom = single ? top : RowFor(tap.second);
       for (const Run& run : lineRuns_) {
         const int n = run.last - run.first;
         if (single) {
@@ -513,6 +550,11 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
     ++y;
   }
   FlushBand();
+  // A changed row no output row asked for (in a window lower than the picture) is scaled
+  // anew when it is next asked for.
+  for (size_t r = 0; r < kPictureHeight; ++r) {
+    if (askedIn_[r] != draws_ && rowChanges_[r] != rowChanges_[r + 1]) kept_[r] = 0;
+  }
 #if defined(__SSE2__)
   _mm_sfence();  // the streamed rows are in memory before anyone is told of them
 #endif

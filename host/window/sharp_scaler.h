@@ -70,8 +70,12 @@ class SharpScaler {
   // Whether picture rows `row` and `row + 1` are the same (the 200-row modes show each memory
   // row twice), asked once a Draw.
   bool SameAsNext(int row);
-  // Brings each changed picture row's scaled copy up to date where it changed.
-  void ScaleChangedRows();
+  // Picture row `row` scaled across for this Draw: its kept copy, brought up to date where it
+  // changed, or, when most of it changed, a copy made anew that lasts for this Draw. Rows are
+  // asked for in order, each output row's two one after the other.
+  const uint32_t* RowFor(int row);
+  // The whole of picture row `row` scaled across, by whichever of the two ways suits it.
+  void ScaleWhole(int row, uint32_t* out) const;
   // Output columns [begin, end) of picture row `row` scaled across, into the same columns of
   // out: each stretch of equal picture pixels is one fill, only the edges between different
   // colours are blended.
@@ -107,9 +111,17 @@ class SharpScaler {
   size_t width_ = 0;
   const uint8_t* picture_ = nullptr;
   const uint32_t* colours_ = nullptr;
-  // Every picture row scaled across, as the last Draw left them, stride_ pixels apart.
+  // Every picture row scaled across, stride_ pixels apart, where kept_ says it is up to date.
   std::vector<uint32_t> scaled_;
   size_t stride_ = 0;
+  std::vector<uint8_t> kept_;
+  // The few rows made anew in this Draw, used in turn.
+  std::vector<uint32_t> fresh_;
+  int nextFresh_ = 0;
+  // Per picture row, the Draw that last asked for it and where its scaled pixels were then.
+  uint64_t draws_ = 0;
+  std::vector<uint64_t> askedIn_;
+  std::vector<const uint32_t*> rowAt_;
   std::vector<int8_t> sameAsNext_;  // per row: -1 not yet known, else 0 or 1
 
   // The last Draw's input, to find what changed.
