@@ -68,9 +68,11 @@ int DisplayLoop::Run(const std::function<int()>& show) {
 
 void DisplayLoop::TakeNewFrame() {
   if (!window_ || !link_.frames.Take(front_)) return;
-  window_->Show(*front_);
+  const uint64_t frame = front_->frame;
+  const int64_t due = front_->due;
+  window_->Show(front_);  // front_ now holds the frame shown before, to be filled anew
   if (windowDescription_.empty()) windowDescription_ = window_->Describe();
-  if (log_ != nullptr) log_->presents.push_back({front_->frame, front_->due, MonotonicNow()});
+  if (log_ != nullptr) log_->presents.push_back({frame, due, MonotonicNow()});
 }
 
 bool DisplayLoop::Handle(const SDL_Event& event) {
@@ -101,8 +103,8 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
       break;
     case SDL_RENDER_DEVICE_RESET:
       if (window_) {
-        window_->Reset();
-        if (front_) window_->Show(*front_);
+        window_->Reset();  // the frame on screen goes into the new textures
+        window_->Redraw();
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -153,10 +155,11 @@ void DisplayLoop::SaveScreenshot() {
   // the latest retrace's, which shows the same picture.
   const uint64_t retrace = link_.LastRetrace();
   TakeNewFrame();
-  if (!front_) return;
+  const DisplayFrame* shown = window_->Shown();
+  if (shown == nullptr) return;
   if (!picturesFolder_) picturesFolder_ = PicturesFolder();
   std::string said;
-  host::SaveScreenshot(*front_, std::max(front_->frame, retrace), *picturesFolder_, said);
+  host::SaveScreenshot(*shown, std::max(shown->frame, retrace), *picturesFolder_, said);
   std::cerr << settings_.program << ": " << said << '\n';
 }
 

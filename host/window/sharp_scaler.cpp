@@ -28,7 +28,9 @@ constexpr int kFewColours = 64;
 // A scaled row has room for this many pixels past its end, for reads four pixels at a time.
 constexpr size_t kSlack = 4;
 // A row whose pixels differ from their neighbours more often than this is scaled by table.
-constexpr int kBusyRow = 96;
+constexpr int kBusyRow = 48;
+// A row with fewer changes of colour than this is scaled anew rather than fetched.
+constexpr int kPlainRow = 8;
 // Rows scaled anew in each Draw, used in turn: an output row is made of two picture rows next
 // to each other, and they are asked for in order.
 constexpr int kFreshRows = 4;
@@ -348,6 +350,13 @@ void SharpScaler::ScaleWhole(int row, uint32_t* out) const {
   }
 }
 
+const uint32_t* SharpScaler::MakeFresh(int row) {
+  uint32_t* fresh = fresh_.data() + static_cast<size_t>(nextFresh_) * stride_;
+  nextFresh_ = (nextFresh_ + 1) % kFreshRows;
+  ScaleWhole(row, fresh);
+  return fresh;
+}
+
 const uint32_t* SharpScaler::RowFor(int row) {
   const auto r = static_cast<size_t>(row);
   if (askedIn_[r] == draws_) return rowAt_[r];
@@ -357,7 +366,9 @@ const uint32_t* SharpScaler::RowFor(int row) {
   uint32_t* kept = Scaled(row);
   const uint32_t* at = kept;
   if (run == end && kept_[r] != 0) {
-    // As it was.
+    // As it was; but a row of a few stretches (a plain background) is quicker made again, in
+    // the caches, than fetched from the kept copy, which the last frames left in memory.
+    if (Changes(PictureRow(row)) < kPlainRow) at = MakeFresh(row);
   } else if (row > 0 && askedIn_[r - 1] == draws_ && SameAsNext(row - 1)) {
     // The same as the row above, already scaled for this Draw.
     at = rowAt_[r - 1];
@@ -370,10 +381,7 @@ const uint32_t* SharpScaler::RowFor(int row) {
     if (2 * covered > static_cast<int>(width_)) {
       // Most of it new, as it will likely be next time: scaled into a row kept only for this
       // Draw, which stays in the caches for the output rows made from it.
-      uint32_t* fresh = fresh_.data() + static_cast<size_t>(nextFresh_) * stride_;
-      nextFresh_ = (nextFresh_ + 1) % kFreshRows;
-      ScaleWhole(row, fresh);
-      at = fresh;
+      at = MakeFresh(row);
       kept_[r] = 0;
     } else if (kept_[r] == 0) {
       ScaleWhole(row, kept);

@@ -74,6 +74,8 @@ class SharpScaler {
   // changed, or, when most of it changed, a copy made anew that lasts for this Draw. Rows are
   // asked for in order, each output row's two one after the other.
   const uint32_t* RowFor(int row);
+  // Picture row `row` scaled anew into the next of the rows that last for this Draw.
+  const uint32_t* MakeFresh(int row);
   // The whole of picture row `row` scaled across, by whichever of the two ways suits it.
   void ScaleWhole(int row, uint32_t* out) const;
   // Output columns [begin, end) of picture row `row` scaled across, into the same columns of

@@ -278,12 +278,9 @@ void VideoWindow::DrawOnCpu() {
   exposed_ = false;
 }
 
-void VideoWindow::Show(const DisplayFrame& frame) {
-  if (Lost()) return;
-  if (!last_) last_ = std::make_unique<DisplayFrame>();
-  last_->frame = frame.frame;
-  last_->picture = frame.picture;
-  last_->dac = frame.dac;
+void VideoWindow::Show(std::unique_ptr<DisplayFrame>& frame) {
+  if (Lost() || !frame) return;
+  std::swap(last_, frame);
   if (renderer_) Upload();
   Draw();
 }

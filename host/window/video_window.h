@@ -48,8 +48,11 @@ class VideoWindow {
   // Nothing, with the reason in error, when the window cannot be made.
   static std::unique_ptr<VideoWindow> Open(const WindowSettings& settings, std::string& error);
 
-  // Puts a frame on screen (waiting for the monitor's refresh where the display syncs to it).
-  void Show(const DisplayFrame& frame);
+  // Puts a frame on screen (waiting for the monitor's refresh where the display syncs to it)
+  // and keeps it, giving back in `frame` the one it kept before (or nothing): no copy is made.
+  void Show(std::unique_ptr<DisplayFrame>& frame);
+  // The frame on screen; nothing before the first.
+  const DisplayFrame* Shown() const { return last_.get(); }
   // The last frame again, after the window changed size or was uncovered.
   void Redraw();
   // After the renderer lost its textures.
