@@ -12,7 +12,9 @@ namespace host {
 // The sharp scaler on the CPU, for displays without graphics acceleration: the same picture a
 // GPU gives by sampling the picture enlarged by whole factors (nearest) and smoothing it down
 // to the window (linear, at pixel centres), computed from per-column and per-row tables. Each
-// screen pixel is one picture pixel's colour, or a blend of two neighbours along an edge.
+// screen pixel is one picture pixel's colour, or a blend of two neighbours along an edge. It
+// works in two passes: each picture row scaled across (kept between Draws and brought up to
+// date where it changed), then each output row copied or blended from one or two of those.
 class SharpScaler {
  public:
   // For a picture drawn at layout.width x layout.height with the layout's whole factors.
