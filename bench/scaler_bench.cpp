@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "driver/driver.h"
@@ -136,6 +137,19 @@ int main(int argc, char** argv) {
     scaler.Draw(busy.data(), colours, surface.data(), layout.width);
     best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
   }
-  std::printf("whole redraw of a picture of all different pixels: %.3f ms\n", best * 1e3);
+  // The same, one a frame with the thread asleep in between, as the window draws: on some
+  // machines (virtual ones) a thread that wakes 70 times a second finds its caches cold.
+  std::vector<double> paced;
+  for (int round = 0; round < 70; ++round) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<int64_t>(kFrameSeconds * 1e9)));
+    scaler.Invalidate();
+    const auto start = Clock::now();
+    scaler.Draw(busy.data(), colours, surface.data(), layout.width);
+    paced.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::sort(paced.begin(), paced.end());
+  std::printf("whole redraw of a picture of all different pixels: %.3f ms back to back, "
+              "%.3f ms (median) one a frame\n",
+              best * 1e3, paced[paced.size() / 2] * 1e3);
   return 0;
 }
