@@ -2,8 +2,10 @@
 
 #include <getopt.h>
 
+#include <charconv>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace host {
 
@@ -19,5 +21,13 @@ struct OptionMistake {
 // (ended by an all-null entry) whole, or names one that takes no value with "=VALUE". A value of
 // an option that takes one is skipped, so "--trace --tr" names a trace file.
 std::optional<OptionMistake> FindOptionMistake(int argc, char** argv, const option* options);
+
+// An option's value read as a number in decimal, all of it: "12x" and "" are not numbers.
+template <typename Number>
+bool ParseWholeNumber(std::string_view text, Number& value) {
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
 
 }  // namespace host

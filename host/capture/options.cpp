@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-#include <charconv>
 #include <cstdio>
 
 #include "host/long_options.h"
@@ -11,14 +10,8 @@ namespace host {
 
 namespace {
 
-bool ParseNumber(std::string_view text, uint64_t& value) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
 bool ParseFrame(std::string_view text, uint64_t& frame) {
-  return ParseNumber(text, frame) && frame >= 1;
+  return ParseWholeNumber(text, frame) && frame >= 1;
 }
 
 bool ParseFrameFile(std::string_view text, FrameFile& out) {
@@ -55,8 +48,8 @@ bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
   // HH:MM:SS.hh
   if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
   uint64_t h = 0, m = 0, s = 0, c = 0;
-  if (!ParseNumber(text.substr(0, 2), h) || !ParseNumber(text.substr(3, 2), m) ||
-      !ParseNumber(text.substr(6, 2), s) || !ParseNumber(text.substr(9, 2), c)) {
+  if (!ParseWholeNumber(text.substr(0, 2), h) || !ParseWholeNumber(text.substr(3, 2), m) ||
+      !ParseWholeNumber(text.substr(6, 2), s) || !ParseWholeNumber(text.substr(9, 2), c)) {
     return false;
   }
   if (h > 23 || m > 59 || s > 59) return false;

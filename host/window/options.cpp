@@ -2,7 +2,6 @@
 
 #include <getopt.h>
 
-#include <charconv>
 #include <string_view>
 
 #include "host/long_options.h"
@@ -27,12 +26,6 @@ constexpr int kHighestRate = 25000;
 constexpr int kSmallestWindow = 160;  // the window's own minimum
 constexpr int kLargestWindow = 16384;
 
-bool ParseInt(std::string_view text, int& value) {
-  if (text.empty()) return false;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
 bool ParseSound(std::string_view text, SoundChoice& out, std::string& error) {
   const auto colon = text.find(':');
   const std::string_view device = text.substr(0, colon);
@@ -47,7 +40,7 @@ bool ParseSound(std::string_view text, SoundChoice& out, std::string& error) {
   out.device = device == "speaker" ? 1 : 2;
   out.rate = kDefaultMixingRate;
   if (colon == std::string_view::npos) return true;
-  if (!ParseInt(text.substr(colon + 1), out.rate) || out.rate < kLowestRate ||
+  if (!ParseWholeNumber(text.substr(colon + 1), out.rate) || out.rate < kLowestRate ||
       out.rate > kHighestRate) {
     error = "--sound " + std::string(text) + ": the mixing rate must be a whole number from " +
             std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate);
@@ -60,9 +53,9 @@ bool ParseSize(std::string_view text, WindowOptions& out, std::string& error) {
   const auto x = text.find('x');
   int w = 0;
   int h = 0;
-  if (x == std::string_view::npos || !ParseInt(text.substr(0, x), w) ||
-      !ParseInt(text.substr(x + 1), h) || w < kSmallestWindow || h < kSmallestWindow * 3 / 4 ||
-      w > kLargestWindow || h > kLargestWindow) {
+  if (x == std::string_view::npos || !ParseWholeNumber(text.substr(0, x), w) ||
+      !ParseWholeNumber(text.substr(x + 1), h) || w < kSmallestWindow ||
+      h < kSmallestWindow * 3 / 4 || w > kLargestWindow || h > kLargestWindow) {
     error = "--window " + std::string(text) + ": not WIDTHxHEIGHT from " +
             std::to_string(kSmallestWindow) + "x" + std::to_string(kSmallestWindow * 3 / 4) +
             " to " + std::to_string(kLargestWindow) + "x" + std::to_string(kLargestWindow);
