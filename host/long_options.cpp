@@ -22,4 +22,12 @@ std::optional<OptionMistake> FindOptionMistake(int argc, char** argv, const opti
   return std::nullopt;
 }
 
+std::string ShortValue(std::string_view value) {
+  constexpr size_t kLongest = 40;  // half a line of the 80-column screen
+  if (value.size() <= kLongest) return std::string(value);
+  return std::string(value.substr(0, kLongest - 3)) + "...";
+}
+
+std::string QuotedValue(std::string_view value) { return "'" + ShortValue(value) + "'"; }
+
 }  // namespace host

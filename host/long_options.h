@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -29,5 +30,10 @@ bool ParseWholeNumber(std::string_view text, Number& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
 }
+
+// A value as a message gives it: whole when it is short, else its beginning and "...", so that a
+// long value leaves the reason on the line; and the same in single quotes.
+std::string ShortValue(std::string_view value);
+std::string QuotedValue(std::string_view value);
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/capture/options.h"
@@ -51,8 +52,9 @@ class CaptureHost : public pc::Host {
 
   // The retrace where a signal stopped the run, or 0.
   uint64_t StoppedAt() const { return stoppedAt_; }
-  // The keys of frames the run never reached, one line each.
-  std::vector<std::string> MissedKeys() const;
+  // The keys of frames the run never reached, one line each, naming the key as `option` does
+  // ("--key ", or "key=" in the page's address) with its frame.
+  std::vector<std::string> MissedKeys(std::string_view option = "--key ") const;
 
   bool Finish(std::string& error);
   void Discard();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "host/key_table.h"
 #include "host/long_options.h"
 
 namespace host {
@@ -21,44 +22,55 @@ bool ParseFrameFile(std::string_view text, FrameFile& out) {
   return ParseFrame(text.substr(0, colon), out.frame);
 }
 
-// False with the reason in error.
-bool ParseKey(std::string_view text, ScheduledKey& out, std::string& error) {
-  const auto colon = text.find(':');
-  const std::string_view name = colon == std::string_view::npos ? "space" : text.substr(colon + 1);
-  if (!ParseFrame(text.substr(0, colon), out.frame)) {
-    error = "expected --key N[:NAME] with a frame number from 1, got '" + std::string(text) + "'";
-    return false;
-  }
-  const auto key = pc::KeyByName(name);
-  if (!key) {
-    error = "--key " + std::string(text) + ": unknown key name '" + std::string(name) + "'";
-    return false;
-  }
-  out.key = *key;
-  return true;
-}
-
 bool ParseFrameRange(std::string_view text, FrameRange& out) {
   const auto dash = text.find('-');
   return dash != std::string_view::npos && ParseFrame(text.substr(0, dash), out.first) &&
          ParseFrame(text.substr(dash + 1), out.last) && out.first <= out.last;
 }
 
-bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
-  // HH:MM:SS.hh
-  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
+// "--key VALUE", "key=VALUE": the value as the option's spelling joins it.
+std::string Spelled(std::string_view option, std::string_view value) {
+  return std::string(option) + (option.ends_with('=') ? "" : " ") + std::string(value);
+}
+
+}  // namespace
+
+bool ParseScheduledKey(std::string_view text, ScheduledKey& out, std::string& error,
+                       std::string_view option) {
+  const auto colon = text.find(':');
+  const std::string_view name = colon == std::string_view::npos ? "space" : text.substr(colon + 1);
+  if (!ParseFrame(text.substr(0, colon), out.frame)) {
+    error = "expected " + Spelled(option, "N[:NAME]") + " with a frame number from 1, got " +
+            QuotedValue(text);
+    return false;
+  }
+  const auto key = KeyStrokeByName(name);
+  if (!key) {
+    error = Spelled(option, ShortValue(text)) + ": unknown key name " + QuotedValue(name) +
+            "; the names are " + std::string(kKeyNames) + ", in any case";
+    return false;
+  }
+  out.key = *key;
+  return true;
+}
+
+bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out, std::string& error,
+                    std::string_view option) {
+  const auto wrong = [&] {
+    error = "expected " + Spelled(option, "HH:MM:SS.hh") + ", got " + QuotedValue(text);
+    return false;
+  };
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return wrong();
   uint64_t h = 0, m = 0, s = 0, c = 0;
   if (!ParseWholeNumber(text.substr(0, 2), h) || !ParseWholeNumber(text.substr(3, 2), m) ||
       !ParseWholeNumber(text.substr(6, 2), s) || !ParseWholeNumber(text.substr(9, 2), c)) {
-    return false;
+    return wrong();
   }
-  if (h > 23 || m > 59 || s > 59) return false;
+  if (h > 23 || m > 59 || s > 59) return wrong();
   out = pc::TimeOfDay{static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(s),
                       static_cast<uint8_t>(c)};
   return true;
 }
-
-}  // namespace
 
 std::string CaptureUsage() {
   return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
@@ -74,6 +86,7 @@ std::string CaptureUsage() {
          "  --dump N:FILE         video memory, DAC, registers and font of frame N\n"
          "  --key N[:NAME]        a key stroke in frame N's retrace: space (default), enter,\n"
          "                        escape, a to z, 0 to 9, up, down, left, right, f1 to f10\n"
+         "                        (in any case; esc for escape)\n"
          "  --time-of-day T       the clock's time at the start, HH:MM:SS.hh\n"
          "  --wav FILE            the sound the chosen device plays, from the music's start to\n"
          "                        the end of the run: 8-bit mono WAV at the mixing rate\n"
@@ -136,16 +149,13 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       }
       case kKey: {
         ScheduledKey key;
-        if (!ParseKey(arg, key, error)) return std::nullopt;
+        if (!ParseScheduledKey(arg, key, error)) return std::nullopt;
         options.keys.push_back(key);
         break;
       }
       case kTimeOfDay: {
         pc::TimeOfDay time;
-        if (!ParseTimeOfDay(arg, time)) {
-          error = "expected --time-of-day HH:MM:SS.hh, got '" + std::string(arg) + "'";
-          return std::nullopt;
-        }
+        if (!ParseTimeOfDay(arg, time, error)) return std::nullopt;
         options.timeOfDay = time;
         break;
       }

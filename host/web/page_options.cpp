@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "host/long_options.h"
+
 namespace host {
 
 namespace {
@@ -41,7 +43,7 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
   const std::string_view device = value.substr(0, colon);
   if (device == "none") {
     if (colon != std::string_view::npos) {
-      error = "sound=none takes no rate";
+      error = "sound=" + ShortValue(value) + ": none takes no rate";
       return std::nullopt;
     }
     return std::vector<std::string>{"0"};
@@ -52,7 +54,7 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
   } else if (device == "sb") {
     answer = "2";
   } else {
-    error = "sound=" + std::string(value) + ": expected none, speaker[:RATE] or sb[:RATE]";
+    error = "sound=" + ShortValue(value) + ": expected none, speaker[:RATE] or sb[:RATE]";
     return std::nullopt;
   }
   int rate = kDefaultRate;
@@ -60,19 +62,25 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
     const std::string_view text = value.substr(colon + 1);
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rate);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-      error = "sound=" + std::string(value) + ": the rate is not a whole number";
+      error = "sound=" + ShortValue(value) + ": the rate is not a whole number";
       return std::nullopt;
     }
     if (rate < kLowestRate || rate > kHighestRate) {
-      error = "sound=" + std::string(value) + ": the rate must be from 4000 to 25000";
+      error = "sound=" + ShortValue(value) + ": the rate must be from 4000 to 25000";
       return std::nullopt;
     }
   }
   return std::vector<std::string>{answer, std::to_string(rate)};
 }
 
-std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error) {
+std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error,
+                                            std::vector<std::string>* wrong) {
   PageOptions options;
+  std::vector<std::string_view> keyAndTime;  // the pairs that need capture=virtual
+  const auto refuse = [&](std::vector<std::string_view> pairs) -> std::optional<PageOptions> {
+    if (wrong != nullptr) wrong->assign(pairs.begin(), pairs.end());
+    return std::nullopt;
+  };
   while (!query.empty()) {
     const auto amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -83,23 +91,29 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
     const std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
     if (name == "sound") {
       options.answers = SoundAnswers(value, error);
-      if (!options.answers) return std::nullopt;
+      if (!options.answers) return refuse({pair});
     } else if (name == "capture") {
       if (value != "virtual") {
-        error = "capture=" + value + ": the only capture is virtual";
-        return std::nullopt;
+        error = "capture=" + ShortValue(value) + ": the only capture is virtual";
+        return refuse({pair});
       }
       options.virtualCapture = true;
     } else if (name == "key") {
-      options.keys.push_back(value);
+      ScheduledKey key;
+      if (!ParseScheduledKey(value, key, error, "key=")) return refuse({pair});
+      options.keys.push_back(key);
+      keyAndTime.push_back(pair);
     } else if (name == "time") {
-      options.time = value;
+      pc::TimeOfDay time;
+      if (!ParseTimeOfDay(value, time, error, "time=")) return refuse({pair});
+      options.time = time;
+      keyAndTime.push_back(pair);
     }
     // Other parameters belong to whoever links to the page.
   }
-  if (!options.virtualCapture && (!options.keys.empty() || options.time)) {
+  if (!options.virtualCapture && !keyAndTime.empty()) {
     error = "key= and time= go with capture=virtual";
-    return std::nullopt;
+    return refuse(keyAndTime);
   }
   return options;
 }

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/capture/options.h"
+#include "pc/clock.h"
+
 namespace host {
 
 // What the page's address asks for: ?sound=none|speaker[:RATE]|sb[:RATE] answers the two
@@ -13,12 +16,15 @@ namespace host {
 struct PageOptions {
   std::optional<std::vector<std::string>> answers;  // the lines that answer the questions
   bool virtualCapture = false;
-  std::vector<std::string> keys;      // as the capture program's --key takes them
-  std::optional<std::string> time;    // as its --time-of-day takes it
+  std::vector<ScheduledKey> keys;       // as the capture program's --key takes them
+  std::optional<pc::TimeOfDay> time;    // as its --time-of-day takes it
 };
 
-// Parses the query (without '?'); on a mistake gives nothing, with one line in error.
-std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error);
+// Parses the query (without '?'); on a mistake gives nothing, with one line in error that names
+// the parameters as the address gives them, and in `wrong` (when asked) the parameters to leave
+// out for an address the page can play, each as it stands in the query ("key=12%3Anokey").
+std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error,
+                                            std::vector<std::string>* wrong = nullptr);
 
 // The answers for a ?sound= value: none gives "0", speaker "1" and the rate, sb "2" and the
 // rate (22050 when none is given); a rate from 4000 to 25000.
