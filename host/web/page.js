@@ -207,16 +207,22 @@
     const w = element.offsetWidth;
     const h = element.offsetHeight;
     const margin = 8;
-    const taken = barShown ? bar.getBoundingClientRect() : null;
+    const taken = [place];
+    for (const other of [barShown && bar, introShown && intro]) {
+      if (!other) continue;
+      const r = other.getBoundingClientRect();
+      taken.push({ x: r.left, y: r.top, width: r.width, height: r.height });
+    }
     const at = (corner) => ({
       x: corner.endsWith('right') ? innerWidth - margin - w : margin,
       y: corner.startsWith('bottom') ? innerHeight - margin - h : margin, width: w, height: h });
     let chosen = at(corners[0]);
     for (const corner of corners) {
       const r = at(corner);
-      const free = !overlaps(r, place) &&
-          !(taken && overlaps(r, { x: taken.left, y: taken.top, width: taken.width, height: taken.height }));
-      if (free) { chosen = r; break; }
+      if (!taken.some((t) => overlaps(r, t))) {
+        chosen = r;
+        break;
+      }
     }
     element.style.left = chosen.x + 'px';
     element.style.top = chosen.y + 'px';
