@@ -418,6 +418,8 @@
   screen.addEventListener('pointerdown', function (e) {
     lastPointer = e.pointerType;
     if (e.pointerType !== 'touch' || !e.isPrimary) return;
+    // No mouse events follow: they would take the focus from the phone's keyboard.
+    e.preventDefault();
     stir(false);
     if (press) clearTimeout(press.timer);
     press = { x: e.clientX, y: e.clientY, moved: false, long: false,
