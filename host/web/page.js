@@ -200,8 +200,8 @@
   function overlaps(a, b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
   }
-  // An overlay in the first of its corners where it leaves the picture and the bar alone, else
-  // in the first; it fades when nothing moves.
+  // An overlay in the first of its corners where it leaves the picture, the bar and the hint
+  // alone; it fades when nothing moves.
   function placeOverlay(element, corners) {
     if (element.style.display === 'none' || getComputedStyle(element).display === 'none') return;
     const w = element.offsetWidth;
@@ -216,14 +216,9 @@
     const at = (corner) => ({
       x: corner.endsWith('right') ? innerWidth - margin - w : margin,
       y: corner.startsWith('bottom') ? innerHeight - margin - h : margin, width: w, height: h });
-    let chosen = at(corners[0]);
-    for (const corner of corners) {
-      const r = at(corner);
-      if (!taken.some((t) => overlaps(r, t))) {
-        chosen = r;
-        break;
-      }
-    }
+    // Beside the picture if it can be, else over it; never over the bar or the hint.
+    const free = (avoid) => corners.map(at).find((r) => !avoid.some((t) => overlaps(r, t)));
+    const chosen = free(taken) || free(taken.slice(1)) || at(corners[0]);
     element.style.left = chosen.x + 'px';
     element.style.top = chosen.y + 'px';
     element.style.right = element.style.bottom = 'auto';
