@@ -227,3 +227,102 @@ test('?kiosk shows no overlays', async () => {
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// The bar's place and the chapters' names on it.
+function barState(page) {
+  return page.evaluate(() => {
+    const bar = document.getElementById('korvid-bar');
+    const r = bar.getBoundingClientRect();
+    return { shown: getComputedStyle(bar).display !== 'none', x: r.left, y: r.top,
+             width: r.width, height: r.height,
+             chapters: Array.from(bar.querySelectorAll('.korvid-chapter span'), (e) => e.textContent) };
+  });
+}
+const kChapters = ['titles', 'logo', 'plasma', 'grid', 'scroller', 'cloud', 'credits'];
+
+test('the bar: chapters to jump to, a frame to jump to, pause with the frame in the address, ' +
+  'copy link, gone when still', async () => {
+  const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'),
+    { width: 800, height: 800 });
+  await waitForFrame(page, 1);
+  assert.equal((await barState(page)).shown, false);
+  await page.mouse.move(400, 300);
+  await page.mouse.move(410, 310);
+  await page.waitForSelector('#korvid-bar', { visible: true });
+  const bar = await barState(page);
+  assert.deepEqual(bar.chapters, kChapters);
+  // The picture is 800 x 600 from y = 100: the bar is in the black below it.
+  assert.ok(bar.y >= 700 && bar.y + bar.height <= 800, `the bar from y = ${bar.y}`);
+  assert.equal(bar.width, 800);
+
+  const plasma = await page.evaluate(() => {
+    const name = Array.from(document.querySelectorAll('.korvid-chapter span'))
+      .find((e) => e.textContent === 'plasma');
+    const r = name.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await page.mouse.click(plasma.x, plasma.y);
+  await page.waitForFunction(() => window.korvidFrame >= 1339 && window.korvidFrame < 1400,
+    { timeout: 5000, polling: 5 });
+  const shown = await readPicture(page);
+  const expected = readIndexedPng(capture(['--png', `${shown.frame}:@DIR@/f.png`]).files['f.png']);
+  assert.equal(differingPixels(shown.rgba, expected.rgba), 0, `frame ${shown.frame}`);
+
+  await page.click('#korvid-pause');
+  await page.waitForFunction(() => /^#t=\d+$/.test(location.hash));
+  await sleep(200);
+  const held = await page.evaluate(() => [window.korvidFrame, location.hash]);
+  assert.equal(held[1], `#t=${held[0]}`);
+  await page.evaluate(() => {
+    window.copied = [];
+    navigator.clipboard.writeText = (text) => { window.copied.push(text); return Promise.resolve(); };
+  });
+  await page.click('#korvid-copy');
+  assert.deepEqual(await page.evaluate(() => window.copied), [await page.evaluate(() => location.href)]);
+  await page.click('#korvid-pause');
+  await page.waitForFunction(() => location.hash === '');
+
+  // Half way along the strip is half way through the show.
+  const strip = await page.$eval('#korvid-track', (e) => {
+    const r = e.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  await page.mouse.click(strip.x + strip.width / 2, strip.y + 2);
+  await page.waitForFunction(() => Math.abs(window.korvidFrame - 3370) < 60,
+    { timeout: 5000, polling: 5 });
+  await sleep(2600);
+  assert.equal((await barState(page)).shown, false, 'gone after two seconds still');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('on a phone a tap beside the picture or a long press on it shows the bar', async () => {
+  const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'), kPhone);
+  await waitForFrame(page, 1);
+  await sleep(2200);
+  assert.equal((await barState(page)).shown, false);
+  await page.touchscreen.tap(195, 800);
+  await page.waitForSelector('#korvid-bar', { visible: true });
+  const bar = await barState(page);
+  // The picture is 390 x 292.5 in the middle of the page: the bar is in the black below it.
+  assert.ok(bar.y >= 844 / 2 + 292.5 / 2, `the bar from y = ${bar.y}`);
+  await sleep(2600);
+  assert.equal((await barState(page)).shown, false);
+  await page.touchscreen.touchStart(195, 422);
+  await sleep(700);
+  await page.touchscreen.touchEnd();
+  assert.equal((await barState(page)).shown, true, 'a long press shows it');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('?kiosk shows no bar', async () => {
+  const { page, errors } = await open(chrome.browser, fileUrl('?kiosk&sound=none'));
+  await waitForFrame(page, 1);
+  await page.mouse.move(400, 300);
+  await page.mouse.move(420, 320);
+  await sleep(300);
+  assert.equal((await barState(page)).shown, false);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
