@@ -31,7 +31,7 @@ TEST(CaptureOptions, UnparseableOptionsGiveUsageAndCodeSixtyFour) {
         {"extra"}}) {
     const auto result = RunCapture(args);
     EXPECT_EQ(result.exitCode, 64) << args[0];
-    EXPECT_NE(result.err.find("usage: korvid-capture"), std::string::npos) << args[0];
+    EXPECT_NE(result.err.find("Usage: korvid-capture"), std::string::npos) << args[0];
     EXPECT_TRUE(result.trace.empty()) << "ran although " << args[0];
   }
 }
@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptureOptions, HelpAndVersionGoToStandardOutput) {
   const auto help = RunCapture({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("usage: korvid-capture", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: korvid-capture", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
   EXPECT_TRUE(help.trace.empty()) << "ran although --help";
   const auto version = RunCapture({"--version"});
@@ -472,7 +472,7 @@ TEST(CaptureOptions, MistakesNameWhatIsWrongInTheFirstLine) {
     EXPECT_EQ(result.exitCode, 64) << m.args[0];
     const std::string first = result.err.substr(0, result.err.find('\n'));
     EXPECT_NE(first.find(m.line), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("usage: korvid-capture"), std::string::npos);
+    EXPECT_NE(result.err.find("Usage: korvid-capture"), std::string::npos);
     EXPECT_TRUE(result.trace.empty()) << "ran although " << m.args[0];
   }
 }
