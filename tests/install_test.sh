@@ -57,6 +57,8 @@ check "desktop entry" silent desktop-file-validate "$P/share/applications/korvid
 check "desktop entry starts the show with sound, without a terminal" bash -c \
   "grep -qx 'Exec=korvid --sound sb:[0-9]*' '$P/share/applications/korvid.desktop' &&
    grep -qx 'Terminal=false' '$P/share/applications/korvid.desktop'"
+check "desktop entry names the window's class" \
+  grep -qx 'StartupWMClass=korvid' "$P/share/applications/korvid.desktop"
 check "metainfo" appstreamcli validate --no-net "$P/share/metainfo/org.korvid.korvid.metainfo.xml"
 man_warnings() { man --warnings -l "$1" 2>&1 > /dev/null; }  # the page itself is not wanted
 check "korvid(6)" silent man_warnings "$P/share/man/man6/korvid.6.gz"
