@@ -167,6 +167,25 @@ TEST(ShowFolder, TheShowIsFoundBesideTheProgramAndOutputsStayWhereTheUserIs) {
   EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 6740);  // the header and every frame
 }
 
+// Without an output the run writes nothing, and says so before the questions.
+TEST(CaptureOutputs, WithoutAnyItSaysThatNothingWillBeWrittenAndRuns) {
+  const auto dir = test::MakeRunFolder();
+  const std::string command = "cd '" + dir.string() + "' && echo 0 | '" KORVID_BIN_DIR
+                              "/korvid-capture' > out.txt 2> err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto err = test::ReadFileBytes(dir / "err.txt");
+  const std::string said(err.begin(), err.end());
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.rfind("korvid-capture: nothing was asked to be written", 0), 0u) << said;
+  for (const char* option : {"--trace", "--png", "--dump", "--wav", "--video"}) {
+    EXPECT_NE(said.find(option), std::string::npos) << option;
+  }
+  const auto out = test::ReadFileBytes(dir / "out.txt");
+  EXPECT_EQ(std::string(out.begin(), out.end()).rfind("Sound Device?", 0), 0u) << "it ran";
+}
+
 TEST(ShowFolder, DirChoosesTheFolderTheShowOpensItsFilesIn) {
   // An empty folder: the program's own file is not there, as DOS would find it.
   const auto empty = test::MakeRunFolder() / "empty";
