@@ -448,9 +448,11 @@ INSTANTIATE_TEST_SUITE_P(
                   music.seekp(950);
                   music.put('\0');
                 },
-                {}, kSound, "", "", 0, "korvid.001: the song has no positions", nullptr},
+                {"--trace", "/dev/null"}, kSound, "", "", 0, "korvid.001: the song has no positions",
+                nullptr},
         // Options.
-        Hostile{"AKeyNeverReached", Nothing, {"--key", "99999"}, "0\n", "", "", 1,
+        Hostile{"AKeyNeverReached", Nothing, {"--key", "99999", "--trace", "/dev/null"}, "0\n", "",
+                "", 1,
                 "frame 99999 not reached: --key 99999", nullptr},
         Hostile{"FramesAfterTheClip", Nothing,
                 {"--frames", "100-200", "--trace", "t.csv", "--png", "201:late.png"}, "0\n", "",
