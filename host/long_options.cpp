@@ -1,5 +1,7 @@
 #include "host/long_options.h"
 
+#include <cstdio>
+
 namespace host {
 
 std::optional<OptionMistake> FindOptionMistake(int argc, char** argv, const option* options) {
@@ -22,12 +24,28 @@ std::optional<OptionMistake> FindOptionMistake(int argc, char** argv, const opti
   return std::nullopt;
 }
 
-std::string ShortValue(std::string_view value) {
-  constexpr size_t kLongest = 40;  // half a line of the 80-column screen
-  if (value.size() <= kLongest) return std::string(value);
-  return std::string(value.substr(0, kLongest - 3)) + "...";
+std::string Quoted(std::string_view value, size_t longest) {
+  std::string quoted = "\"";
+  size_t shown = 0;
+  for (const char c : value) {
+    if (shown == longest) {
+      quoted += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte >= 32 && byte < 127) {
+      quoted += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      quoted += escaped;
+    }
+    ++shown;
+  }
+  return quoted + "\"";
 }
-
-std::string QuotedValue(std::string_view value) { return "'" + ShortValue(value) + "'"; }
 
 }  // namespace host

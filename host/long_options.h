@@ -23,6 +23,10 @@ struct OptionMistake {
 // an option that takes one is skipped, so "--trace --tr" names a trace file.
 std::optional<OptionMistake> FindOptionMistake(int argc, char** argv, const option* options);
 
+// A value the user gave, as given, in double quotes for a message: a quote or backslash after a
+// backslash, a byte that is not printable as \xNN, and at most `longest` of them (then "...").
+std::string Quoted(std::string_view value, size_t longest = 80);
+
 // An option's value read as a number in decimal, all of it: "12x" and "" are not numbers.
 template <typename Number>
 bool ParseWholeNumber(std::string_view text, Number& value) {
@@ -30,10 +34,5 @@ bool ParseWholeNumber(std::string_view text, Number& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
 }
-
-// A value as a message gives it: whole when it is short, else its beginning and "...", so that a
-// long value leaves the reason on the line; and the same in single quotes.
-std::string ShortValue(std::string_view value);
-std::string QuotedValue(std::string_view value);
 
 }  // namespace host

@@ -66,38 +66,35 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
   const std::string huge(100000, '7');
   struct Case {
     std::string query;
-    std::string line;  // the whole line, or its start when it ends with "..."
+    std::string line;
     Lines wrong;
   };
   const Case cases[] = {
-      {"capture=virtual&key=-5", "expected key=N[:NAME] with a frame number from 1, got '-5'",
+      {"capture=virtual&key=-5", "expected key=N[:NAME] with a frame number from 1, got \"-5\"",
        {"key=-5"}},
-      {"capture=virtual&time=garbage", "expected time=HH:MM:SS.hh, got 'garbage'",
+      {"capture=virtual&time=garbage", "expected time=HH:MM:SS.hh, got \"garbage\"",
        {"time=garbage"}},
       {"capture=virtual&key=12%3Anokey",
-       "key=12:nokey: unknown key name 'nokey'; the names are space, enter, escape (esc), a to z,"
-       " 0 to 9, up, down, left, right, f1 to f10, in any case",
+       "key=\"12:nokey\": unknown key name \"nokey\"; the names are space, enter, escape (esc),"
+       " a to z, 0 to 9, up, down, left, right, f1 to f10, in any case",
        {"key=12%3Anokey"}},
       {"capture=virtual&key=" + huge,
-       "expected key=N[:NAME] with a frame number from 1, got '" + huge.substr(0, 37) + "...'",
+       "expected key=N[:NAME] with a frame number from 1, got \"" + huge.substr(0, 80) + "...\"",
        {"key=" + huge}},
-      {"sound=sb:" + huge, "sound=sb:" + huge.substr(0, 34) + "...: the rate is not a whole...",
+      {"sound=sb:" + huge,
+       "sound=\"sb:" + huge.substr(0, 77) + "...\": the rate is not a whole number",
        {"sound=sb:" + huge}},
-      {"sound=sb:3000&x=1", "sound=sb:3000: the rate must be from 4000 to 25000",
+      {"sound=sb:3000&x=1", "sound=\"sb:3000\": the rate must be from 4000 to 25000",
        {"sound=sb:3000"}},
       {"key=12&sound=none&time=12:00:00.00", "key= and time= go with capture=virtual",
        {"key=12", "time=12:00:00.00"}},
-      {"capture=real", "capture=real: the only capture is virtual", {"capture=real"}},
+      {"capture=real", "capture=\"real\": the only capture is virtual", {"capture=real"}},
   };
   for (const Case& c : cases) {
     std::string error;
     Lines wrong;
     EXPECT_FALSE(host::ParsePageOptions(c.query, error, &wrong)) << c.query.substr(0, 40);
-    if (c.line.ends_with("...")) {
-      EXPECT_EQ(error.substr(0, c.line.size() - 3), c.line.substr(0, c.line.size() - 3));
-    } else {
-      EXPECT_EQ(error, c.line);
-    }
+    EXPECT_EQ(error, c.line);
     EXPECT_LE(error.size(), 160u);
     EXPECT_EQ(wrong, c.wrong) << c.query.substr(0, 40);
   }

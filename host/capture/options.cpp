@@ -41,12 +41,12 @@ bool ParseScheduledKey(std::string_view text, ScheduledKey& out, std::string& er
   const std::string_view name = colon == std::string_view::npos ? "space" : text.substr(colon + 1);
   if (!ParseFrame(text.substr(0, colon), out.frame)) {
     error = "expected " + Spelled(option, "N[:NAME]") + " with a frame number from 1, got " +
-            QuotedValue(text);
+            Quoted(text);
     return false;
   }
   const auto key = KeyStrokeByName(name);
   if (!key) {
-    error = Spelled(option, ShortValue(text)) + ": unknown key name " + QuotedValue(name) +
+    error = Spelled(option, Quoted(text)) + ": unknown key name " + Quoted(name) +
             "; the names are " + std::string(kKeyNames) + ", in any case";
     return false;
   }
@@ -57,7 +57,7 @@ bool ParseScheduledKey(std::string_view text, ScheduledKey& out, std::string& er
 bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out, std::string& error,
                     std::string_view option) {
   const auto wrong = [&] {
-    error = "expected " + Spelled(option, "HH:MM:SS.hh") + ", got " + QuotedValue(text);
+    error = "expected " + Spelled(option, "HH:MM:SS.hh") + ", got " + Quoted(text);
     return false;
   };
   if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return wrong();
@@ -73,7 +73,7 @@ bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out, std::string& erro
 }
 
 std::string CaptureUsage() {
-  return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
+  return "Usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
          "                      [--video FILE] [--video-scale XxY] [--video-quality Q]\n"
          "                      [--frames A-B] [--dir DIR]\n"

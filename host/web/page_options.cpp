@@ -43,7 +43,7 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
   const std::string_view device = value.substr(0, colon);
   if (device == "none") {
     if (colon != std::string_view::npos) {
-      error = "sound=" + ShortValue(value) + ": none takes no rate";
+      error = "sound=" + Quoted(value) + ": none takes no rate";
       return std::nullopt;
     }
     return std::vector<std::string>{"0"};
@@ -54,7 +54,7 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
   } else if (device == "sb") {
     answer = "2";
   } else {
-    error = "sound=" + ShortValue(value) + ": expected none, speaker[:RATE] or sb[:RATE]";
+    error = "sound=" + Quoted(value) + ": expected none, speaker[:RATE] or sb[:RATE]";
     return std::nullopt;
   }
   int rate = kDefaultRate;
@@ -62,11 +62,11 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
     const std::string_view text = value.substr(colon + 1);
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rate);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-      error = "sound=" + ShortValue(value) + ": the rate is not a whole number";
+      error = "sound=" + Quoted(value) + ": the rate is not a whole number";
       return std::nullopt;
     }
     if (rate < kLowestRate || rate > kHighestRate) {
-      error = "sound=" + ShortValue(value) + ": the rate must be from 4000 to 25000";
+      error = "sound=" + Quoted(value) + ": the rate must be from 4000 to 25000";
       return std::nullopt;
     }
   }
@@ -94,7 +94,7 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
       if (!options.answers) return refuse({pair});
     } else if (name == "capture") {
       if (value != "virtual") {
-        error = "capture=" + ShortValue(value) + ": the only capture is virtual";
+        error = "capture=" + Quoted(value) + ": the only capture is virtual";
         return refuse({pair});
       }
       options.virtualCapture = true;

@@ -116,19 +116,20 @@ describe('a wrong address is told in its own words, with the page without it off
     'right, f1 to f10, in any case';
   const cases = [
     { query: '?capture=virtual&key=12:nokey', title: 'korvid: exit 64',
-      line: `korvid: key=12:nokey: unknown key name 'nokey'; ${kNames}`,
+      line: `korvid: key="12:nokey": unknown key name "nokey"; ${kNames}`,
       button: 'run without key=12:nokey', then: '?capture=virtual' },
     { query: '?capture=virtual&key=-5&time=12:00:00.00', title: 'korvid: exit 64',
-      line: "korvid: expected key=N[:NAME] with a frame number from 1, got '-5'",
+      line: 'korvid: expected key=N[:NAME] with a frame number from 1, got "-5"',
       button: 'run without key=-5', then: '?capture=virtual&time=12:00:00.00' },
     { query: '?capture=virtual&time=garbage', title: 'korvid: exit 64',
-      line: "korvid: expected time=HH:MM:SS.hh, got 'garbage'",
+      line: 'korvid: expected time=HH:MM:SS.hh, got "garbage"',
       button: 'run without time=garbage', then: '?capture=virtual' },
     { query: `?capture=virtual&key=${huge}`, title: 'korvid: exit 64',
-      line: "korvid: expected key=N[:NAME] with a frame number from 1, got '" +
-        `${huge.slice(0, 37)}...'`,
+      line: 'korvid: expected key=N[:NAME] with a frame number from 1, got "' +
+        `${huge.slice(0, 80)}..."`,
       button: `run without key=${huge.slice(0, 17)}...`, then: '?capture=virtual' },
-    { query: '?sound=sb:3000&kiosk', line: 'korvid: sound=sb:3000: the rate must be from 4000 to 25000',
+    { query: '?sound=sb:3000&kiosk',
+      line: 'korvid: sound="sb:3000": the rate must be from 4000 to 25000',
       button: 'play without sound=sb:3000', then: '?kiosk' },
   ];
   for (const c of cases) {
@@ -265,7 +266,7 @@ test('?sound= with a rate outside 4000 to 25000 is refused in one line', async (
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=sb:3000'));
   await page.waitForFunction(() => window.korvidScreenText() !== '');
   assert.equal(await page.evaluate(() => window.korvidScreenText()),
-    'korvid: sound=sb:3000: the rate must be from 4000 to 25000');
+    'korvid: sound="sb:3000": the rate must be from 4000 to 25000');
   assert.equal(await page.evaluate(() => window.korvidFrame), 0);
   assert.deepEqual(errors, []);
   await page.close();
