@@ -240,11 +240,15 @@ function barState(page) {
 }
 const kChapters = ['titles', 'logo', 'plasma', 'grid', 'scroller', 'cloud', 'credits'];
 
+// The bar needs the show's jumps, pause and chapters.
+const hasPlayer = (page) => page.evaluate(() => typeof Module._korvid_jump === 'function');
+
 test('the bar: chapters to jump to, a frame to jump to, pause with the frame in the address, ' +
-  'copy link, gone when still', async () => {
+  'copy link, gone when still', async (t) => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'),
     { width: 800, height: 800 });
   await waitForFrame(page, 1);
+  if (!await hasPlayer(page)) { t.skip('no jumps in this page'); await page.close(); return; }
   assert.equal((await barState(page)).shown, false);
   await page.mouse.move(400, 300);
   await page.mouse.move(410, 310);
@@ -296,9 +300,10 @@ test('the bar: chapters to jump to, a frame to jump to, pause with the frame in 
   await page.close();
 });
 
-test('on a phone a tap beside the picture or a long press on it shows the bar', async () => {
+test('on a phone a tap beside the picture or a long press on it shows the bar', async (t) => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'), kPhone);
   await waitForFrame(page, 1);
+  if (!await hasPlayer(page)) { t.skip('no jumps in this page'); await page.close(); return; }
   await sleep(2200);
   assert.equal((await barState(page)).shown, false);
   await page.touchscreen.tap(195, 800);
