@@ -258,7 +258,7 @@
     const minutes = Math.floor(seconds / 60);
     const rest = (seconds - minutes * 60).toFixed(1).padStart(4, '0');
     const chapter = player.chapters[here] ? player.chapters[here].name : '';
-    position.textContent = `${minutes}:${rest}  ${chapter}  frame ${frame}`;
+    position.textContent = `${minutes}:${rest} \u00b7 ${chapter} \u00b7 frame ${frame}`;
     pauseButton.textContent = paused ? 'play' : 'pause';
   }
 
