@@ -259,7 +259,8 @@
     const rest = (seconds - minutes * 60).toFixed(1).padStart(4, '0');
     const chapter = player.chapters[here] ? player.chapters[here].name : '';
     position.textContent = `${minutes}:${rest} \u00b7 ${chapter} \u00b7 frame ${frame}`;
-    pauseButton.textContent = paused ? 'play' : 'pause';
+    pauseButton.textContent = paused ? '\u25b6' : '||';
+    pauseButton.setAttribute('aria-label', paused ? 'play' : 'pause');
   }
 
   // While paused the address names the frame on screen, so that it can be shared.
