@@ -784,8 +784,9 @@ TEST_F(WindowRun, ASignalEndsItWhileAManagerThatDoesNotAnswerHoldsTheWindowBack)
   EXPECT_TRUE(WaitForWindow(display.Name(), milliseconds(0)).empty()) << "shown all the same";
   show.Signal(SIGTERM);
   const auto code = show.Wait(kEndBound);
+  const std::string seen = code ? "" : WhatWasSeen(dir);  // with openbox still stopped
   manager.Signal(SIGCONT);
-  ASSERT_TRUE(code) << "still running after SIGTERM" << WhatWasSeen(dir);
+  ASSERT_TRUE(code) << "still running after SIGTERM" << seen;
   EXPECT_EQ(*code, 255) << WhatWasSeen(dir);
   EXPECT_FALSE(show.LeftProcessesBehind());
 }
