@@ -21,8 +21,9 @@ struct Layer {
 TEST(Layers, NoPartOfTheShowIncludesWhatStandsAboveIt) {
   const std::vector<std::string> driver = {"driver/driver.h", "driver/sound_setup.h"};
   const std::vector<std::string> anyOfTheDriver = {"driver/"};
-  for (const Layer& layer : {Layer{"textfx", driver}, Layer{"plasma", driver}, Layer{"dots", driver},
-                             Layer{"vga", anyOfTheDriver}, Layer{"data", anyOfTheDriver}}) {
+  for (const Layer& layer :
+       {Layer{"textfx", driver}, Layer{"plasma", driver}, Layer{"dots", driver},
+        Layer{"vga", anyOfTheDriver}, Layer{"data", anyOfTheDriver}}) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(KORVID_SOURCE_DIR) / layer.folder)) {
       std::ifstream in(entry.path());

@@ -562,7 +562,8 @@ class WindowRun : public ::testing::Test {
     managerDir = test::MakeRunFolder();
     const fs::path ready = managerDir / "started";
     manager.Start({"openbox", "--sm-disable", "--startup", "touch '" + ready.string() + "'"},
-                  {"DISPLAY=" + display.Name(), "XDG_CONFIG_HOME=" + (managerDir / "config").string(),
+                  {"DISPLAY=" + display.Name(),
+                   "XDG_CONFIG_HOME=" + (managerDir / "config").string(),
                    "XDG_CACHE_HOME=" + (managerDir / "cache").string()},
                   managerDir, managerDir / "openbox.out", managerDir / "openbox.err");
     const auto until = Clock::now() + kStartBound;

@@ -100,7 +100,8 @@ export function watch(page) {
       try {
         return await wait(...args);
       } catch (error) {
-        error.message += `\n${await whatThePageShows(page)}\nits console:\n${said.join('\n') || '(nothing)'}`;
+        const heard = said.join('\n') || '(nothing)';
+        error.message += `\n${await whatThePageShows(page)}\nits console:\n${heard}`;
         throw error;
       }
     };
@@ -140,7 +141,9 @@ export function capture(args, answers = '0\n') {
     for (const name of fs.readdirSync(dir)) {
       if (!name.startsWith('korvid.')) files[name] = fs.readFileSync(path.join(dir, name));
     }
-    return { stdout: run.stdout.toString(), stderr: run.stderr.toString(), status: run.status, files };
+    return {
+      stdout: run.stdout.toString(), stderr: run.stderr.toString(), status: run.status, files,
+    };
   } finally {
     rm(dir);
   }
