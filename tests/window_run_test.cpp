@@ -168,7 +168,8 @@ class VirtualDisplay {
     pollfd p{fds[0], POLLIN, 0};
     std::string number;
     char c = 0;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    const int bound = static_cast<int>(kStartBound.count());
+    while (poll(&p, 1, bound) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
       why = "Xvfb did not start: " + ReadText(log);
