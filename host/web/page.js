@@ -108,7 +108,8 @@
       running = false;
       if (capture) document.title = code === 0 ? 'korvid: done' : 'korvid: exit ' + code;
       if (offer) {
-        again.textContent = (capture ? 'run' : 'play') + ' without ' + offer.map(shown).join(' and ');
+        const what = offer.map(shown).join(' and ');
+        again.textContent = (capture ? 'run' : 'play') + ' without ' + what;
       } else if (!capture) {
         again.textContent = watched ? 'watch again' : 'start again';
       }
@@ -151,7 +152,8 @@
     if (coarse() || height > width) {
       const h = Math.min(height, Math.round(width * 3 / 4 * kTallestText));
       const w = Math.min(width, Math.round(height * 4 / 3 * kTallestText));
-      return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), width: w, height: h };
+      const x = Math.floor((width - w) / 2);
+      return { x, y: Math.floor((height - h) / 2), width: w, height: h };
     }
     const l = sharpLayout({ width, height });
     return { x: l[0], y: l[1], width: l[2], height: l[3] };
@@ -198,7 +200,8 @@
     return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
   }
   function overlaps(a, b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    return a.x < b.x + b.width && b.x < a.x + a.width &&
+        a.y < b.y + b.height && b.y < a.y + a.height;
   }
   // An overlay in the first of its corners where it leaves the picture, the bar and the hint
   // alone; it fades when nothing moves.
@@ -463,7 +466,8 @@
     const chapters = [];
     const count = call('chapter_count');
     for (let i = 0; i < count; ++i) {
-      chapters.push({ name: UTF8ToString(call('chapter_name', i)), frame: call('chapter_frame', i) });
+      const name = UTF8ToString(call('chapter_name', i));
+      chapters.push({ name, frame: call('chapter_frame', i) });
     }
     chapters.forEach(function (c, i) {
       const end = i + 1 < count ? chapters[i + 1].frame : last + 1;

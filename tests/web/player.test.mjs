@@ -110,7 +110,8 @@ test('the first minute: a hint under the screen until the show starts, the title
     await page.waitForSelector('#korvid-intro', { visible: true });
     const intro = await page.$eval('#korvid-intro', (e) => {
       const r = e.getBoundingClientRect();
-      return { text: e.textContent, top: r.top, height: r.height, wide: e.scrollWidth <= e.clientWidth };
+      return { text: e.textContent, top: r.top, height: r.height,
+               wide: e.scrollWidth <= e.clientWidth };
     });
     assert.match(intro.text, /Enter/);
     assert.match(intro.text, /\?sound=/);
@@ -177,7 +178,8 @@ const overlapsPicture = (r, w, h) => {
   const ph = pw * 3 / 4;
   const px = (w - pw) / 2;
   const py = (h - ph) / 2;
-  return r.x < px + pw - 1 && px + 1 < r.x + r.width && r.y < py + ph - 1 && py + 1 < r.y + r.height;
+  return r.x < px + pw - 1 && px + 1 < r.x + r.width &&
+      r.y < py + ph - 1 && py + 1 < r.y + r.height;
 };
 
 test('overlays sit beside the picture where the black leaves room, and fade when still',
@@ -235,7 +237,8 @@ function barState(page) {
     const r = bar.getBoundingClientRect();
     return { shown: getComputedStyle(bar).display !== 'none', x: r.left, y: r.top,
              width: r.width, height: r.height,
-             chapters: Array.from(bar.querySelectorAll('.korvid-chapter span'), (e) => e.textContent) };
+             chapters: Array.from(bar.querySelectorAll('.korvid-chapter span'),
+               (e) => e.textContent) };
   });
 }
 const kChapters = ['titles', 'logo', 'plasma', 'grid', 'scroller', 'cloud', 'credits'];
@@ -279,10 +282,14 @@ test('the bar: chapters to jump to, a frame to jump to, pause with the frame in 
   assert.equal(held[1], `#t=${held[0]}`);
   await page.evaluate(() => {
     window.copied = [];
-    navigator.clipboard.writeText = (text) => { window.copied.push(text); return Promise.resolve(); };
+    navigator.clipboard.writeText = (text) => {
+      window.copied.push(text);
+      return Promise.resolve();
+    };
   });
   await page.click('#korvid-copy');
-  assert.deepEqual(await page.evaluate(() => window.copied), [await page.evaluate(() => location.href)]);
+  const address = await page.evaluate(() => location.href);
+  assert.deepEqual(await page.evaluate(() => window.copied), [address]);
   await page.click('#korvid-pause');
   await page.waitForFunction(() => location.hash === '');
 
