@@ -234,7 +234,8 @@
       bar.style.left = place.x + 'px';
       bar.style.width = place.width + 'px';
     }
-    fullButton.style.display = barShown ? 'none' : '';
+    // No button where full screen cannot be had (an iframe without the right, a phone's Safari).
+    fullButton.style.display = barShown || !document.fullscreenEnabled ? 'none' : '';
     placeOverlay(fullButton, ['bottom-right', 'top-right']);
     placeOverlay(hint, ['bottom-left', 'top-left']);
   }
@@ -461,6 +462,7 @@
   // The bar's controls: a chapter's name jumps to its start, the rest of the strip to the
   // frame under the pointer.
   function setUpPlayer() {
+    if (!document.fullscreenEnabled) $('korvid-bar-fullscreen').style.display = 'none';
     if (!Module._korvid_chapter_count || !Module._korvid_jump) return;
     const last = call('last_frame');
     const chapters = [];
