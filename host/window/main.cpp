@@ -1,13 +1,16 @@
 // korvid: the show in a window, at the adapter's 70.086 frames a second.
 
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "host/chapters.h"
+#include "host/local_time.h"
 #include "host/show_folder.h"
+#include "host/show_runs.h"
 #include "host/version.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
@@ -72,6 +75,29 @@ int main(int argc, char** argv) {
     std::cout << "korvid " << host::kVersion << '\n';
     return 0;
   }
+  if (options->chapters) {
+    std::cout << host::ChapterTable();
+    return 0;
+  }
+  host::ShowPlan plan;
+  plan.loop = options->loop;
+  if (options->start) {
+    const auto frame = host::ParseShowPlace(*options->start);
+    if (!frame) {
+      std::cerr << program << ": --start " << *options->start << ": "
+                << host::ShowPlaceExpected() << '\n';
+      return kUsageExit;
+    }
+    plan.start = *frame;
+  }
+  if (const char* time = std::getenv(host::kTestTimeVariable)) {
+    plan.clock = host::ParseTimeOfDay(time);
+    if (!plan.clock) {
+      std::cerr << program << ": " << host::kTestTimeVariable << "=" << time
+                << ": expected HH:MM:SS.hh\n";
+      return kUsageExit;
+    }
+  }
   const auto showFolder = host::ChooseShowFolder(options->showDir, error);
   if (!showFolder) {
     std::cerr << program << ": " << error << '\n';
@@ -98,21 +124,22 @@ int main(int argc, char** argv) {
 
   host::WindowHost windowHost(link);
   windowHost.SetAudio(&audio);
-  pc::Machine machine(windowHost, options->sound ? typed : std::cin, std::cout);
-  machine.files.SetDirectory(*showFolder);
-  machine.music.SetOutput(&audio);
-  machine.music.onTrouble = [&program](std::string_view what) {
+  windowHost.KeepWindowOpen(options->loop);
+  host::ShowRunner runner;
+  runner.host = &windowHost;
+  runner.lead = &windowHost.Lead();
+  runner.folder = *showFolder;
+  runner.trouble = [&program](std::string_view what) {
     std::cerr << program << ": " << what << '\n';
   };
+  runner.begin = [&windowHost](pc::Machine&, int) { windowHost.BeginRun(); };
 
   host::DisplaySettings settings;
   settings.program = program;
   settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
                      options->scaling};
   host::DisplayLoop display(link, terminal, nullptr, settings);
-  return display.Run([&machine] {
-    const int code = pc::RunProgram(machine, KorvidMain);
-    machine.music.Stop();  // after an early end too: no sound outlives the show
-    return code;
+  return display.Run([&] {
+    return host::PlayShow(runner, plan, options->sound ? typed : std::cin, std::cout);
   });
 }

@@ -22,6 +22,9 @@ struct WindowOptions {
   int windowHeight = 0;
   Scaling scaling = Scaling::kSharp;
   std::optional<std::string> showDir;
+  bool chapters = false;             // --chapters: the table, and nothing runs
+  std::optional<std::string> start;  // --start CHAPTER|FRAME, as given
+  bool loop = false;
 };
 
 // The mixing rate of `--sound speaker` and `--sound sb`.
