@@ -798,4 +798,95 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   }
 }
 
+// The player in the window: a start at a chapter or a frame shows the capture program's picture
+// of that frame; PageDown, PageUp, Home and the steps while paused land where the host's key
+// table says; and a loop goes on past the show's end into the titles of its next round. F12
+// tells each frame on screen, whose picture is the capture's of the run without keys.
+TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  constexpr const char* kTime = "12:00:00.00";
+  struct Step {
+    std::string keys;    // sent in turn; "back" steps back to `frame` from the frame on screen
+    uint64_t frame;      // what F12 then saves; 0: any frame in round 2's titles
+  };
+  struct Session {
+    std::vector<std::string> options;
+    std::vector<Step> steps;
+  };
+  const Session sessions[] = {
+      {{"--start", "plasma"},
+       {{"Pause", 1339}, {"Next", 2403}, {"Next", 3153}, {"Next", 4193}, {"Next", 5307},
+        {"Prior", 4193}, {"Left", 4192}, {"period", 4193}, {"Home", 1}, {"Next", 688}}},
+      {{"--start", "1800"}, {{"Pause", 1800}, {"Prior", 1339}, {"Right", 1340}}},
+      {{"--start", "6700", "--loop"}, {{"Pause", 6739}, {"space", 0}}},
+  };
+  for (const Session& session : sessions) {
+    SCOPED_TRACE(session.options[1]);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    std::vector<std::string> options = {"--sound", "none"};
+    options.insert(options.end(), session.options.begin(), session.options.end());
+    auto env = PicturesIn(dir);
+    env.push_back(std::string("KORVID_TEST_TIME_OF_DAY=") + kTime);
+    StartShow(show, dir, "SDL_RENDER_DRIVER", options, env);
+    const std::string window = WaitForWindow(display.Name(), kStartBound);
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    const auto key = [&](const std::string& name, int times = 1) {
+      Command(display.Name(), "xdotool key --window " + window + " --repeat " +
+                                  std::to_string(times) + " --delay 20 " + name);
+      std::this_thread::sleep_for(milliseconds(400));  // a jump lands well within it
+    };
+    size_t saved = 0;
+    const auto shot = [&] {
+      key("F12");
+      return SavedFrame(dir, ++saved);
+    };
+    std::vector<std::pair<uint64_t, uint64_t>> landed;  // F12's frame, the one wanted
+    for (const Step& step : session.steps) {
+      key(step.keys);
+      uint64_t frame = shot();
+      if (step.keys == "Pause" && frame != step.frame) {
+        // The start went on a few frames before the pause: back, or on, to it one by one.
+        ASSERT_GT(frame, 0u) << ReadText(dir / "err.txt");
+        if (frame > step.frame) key("Left", static_cast<int>(frame - step.frame));
+        if (frame < step.frame) key("Right", static_cast<int>(step.frame - frame));
+        frame = shot();
+      }
+      if (step.frame == 0) std::this_thread::sleep_for(milliseconds(1000));
+      if (step.frame == 0) frame = shot();
+      landed.push_back({frame, step.frame});
+    }
+    show.Signal(SIGTERM);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 255);
+
+    std::vector<std::string> args = {"--time-of-day", kTime};
+    std::vector<uint64_t> asked;
+    for (const auto& [frame, want] : landed) {
+      if (want != 0) {
+        EXPECT_EQ(frame, want) << ReadText(dir / "err.txt");
+      } else {
+        EXPECT_GT(frame, 0u) << "no frame of round 2";
+        EXPECT_LT(frame, 688u) << "not in round 2's titles";
+      }
+      if (std::find(asked.begin(), asked.end(), frame) != asked.end()) continue;
+      asked.push_back(frame);
+      args.insert(args.end(), {"--png", std::to_string(frame) + ":f" + std::to_string(frame) +
+                                            ".png"});
+    }
+    const auto expected = test::RunCapture(args);
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    for (const auto& [frame, want] : landed) {
+      char name[32];
+      std::snprintf(name, sizeof name, "korvid-%05llu.png",
+                    static_cast<unsigned long long>(frame));
+      EXPECT_EQ(test::ReadFileBytes(dir / "pictures" / name),
+                test::ReadFileBytes(expected.dir / ("f" + std::to_string(frame) + ".png")))
+          << "frame " << frame << " is not the capture's";
+    }
+  }
+}
+
 }  // namespace
