@@ -889,4 +889,42 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
   }
 }
 
+// The sound of a start is the whole run's from the sample of the frame it starts at: SDL's disk
+// driver writes what the device takes, 8-bit mono at the mixing rate as the show asks for it.
+TEST_F(WindowRun, AStartPlaysTheWholeRunsSoundFromThatFramesSample) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const auto whole = test::RunCapture({"--time-of-day", "12:00:00.00", "--wav", "show.wav"},
+                                      "2\n16000\n");
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const auto wav = test::ReadFileBytes(whole.dir / "show.wav");
+  ASSERT_GT(wav.size(), 44u);
+  struct Case {
+    const char* start;
+    uint64_t frame;
+  };
+  for (const Case c : {Case{"plasma", 1339}, Case{"4000", 4000}}) {
+    SCOPED_TRACE(c.start);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "sb:16000", "--start", c.start},
+              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / "sound.raw").string(),
+               "KORVID_TEST_TIME_OF_DAY=12:00:00.00"});
+    ASSERT_FALSE(WaitForWindow(display.Name(), kStartBound).empty()) << ReadText(dir / "err.txt");
+    std::this_thread::sleep_for(milliseconds(1500));
+    show.Signal(SIGTERM);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 255);
+    const auto sound = test::ReadFileBytes(dir / "sound.raw");
+    ASSERT_GT(sound.size(), 8000u) << "not half a second of sound";
+    // The music starts with the answers, before the first frame: frame n's sample is the one
+    // after n frames of music.
+    const size_t from = 44 + static_cast<size_t>(c.frame * 16000 * 1796 / 125875);
+    ASSERT_LE(from + sound.size(), wav.size());
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), wav.begin() + static_cast<long>(from)))
+        << "not the whole run's sound from frame " << c.frame;
+  }
+}
+
 }  // namespace
