@@ -31,6 +31,8 @@ int64_t WebHost::Nanoseconds() { return static_cast<int64_t>(page::Now() * 1e6);
 
 void WebHost::BeginRun() {
   state_.reset();
+  clock_ = RetraceClock();  // each run's retraces begin at its first, as the page's first's do
+  tick_ = 0;
   shown_ = 0;
   if (jump_) {
     landing_ = *jump_;

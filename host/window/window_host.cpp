@@ -13,6 +13,7 @@ void WindowHost::EndEarly(pc::Machine& machine) {
 
 void WindowHost::BeginRun() {
   state_.reset();
+  clock_ = RetraceClock();  // each run's retraces begin at its first, as the program's first's do
   sentDisplay_ = sentDac_ = 0;
 }
 
