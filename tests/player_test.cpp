@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <ostream>
 #include <memory>
@@ -382,6 +385,48 @@ TEST(PlayerLoop, TheNextRoundStartsAtTheTitles) {
   EXPECT_EQ(player.arrivals[1].frame, 1u);
   EXPECT_EQ(Hex(player.arrivals[1].pictureCrc), whole.run.Frame(1).pictureCrc);
   EXPECT_EQ(Hex(player.arrivals[1].dacCrc), whole.run.Frame(1).dacCrc);
+}
+
+// Both programs print the table and run nothing; a wrong start is one line naming the chapters.
+TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
+  const fs::path dir = test::MakeRunFolder();
+  struct Case {
+    std::string command;
+    int exit;
+    std::string out;       // the whole standard output
+    std::string errHas;    // in the one line of standard error; "" for none
+  };
+  const std::string table = host::ChapterTable();
+  const Case cases[] = {
+      {"korvid-capture --chapters", 0, table, ""},
+      {"korvid.exe --chapters", 0, table, ""},
+      {"korvid.exe --start nowhere", 64, "", "--start nowhere: expected a frame from 1 to 6739"},
+      {"korvid.exe --start 0", 64, "", "titles, logo, plasma, grid, scroller, cloud, credits"},
+      {"korvid-capture --frames nowhere", 64, "", "the chapters: titles, logo"},
+  };
+  for (const Case& c : cases) {
+    const std::string command = "cd '" + dir.string() + "' && DISPLAY=:nowhere '" KORVID_BIN_DIR
+                                "/" + c.command.substr(0, c.command.find(' ')) + "'" +
+                                c.command.substr(c.command.find(' ')) +
+                                " < /dev/null > out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.command;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << c.command;
+    const auto out = test::ReadFileBytes(dir / "out.txt");
+    const auto err = test::ReadFileBytes(dir / "err.txt");
+    const std::string errText(err.begin(), err.end());
+    EXPECT_EQ(std::string(out.begin(), out.end()), c.out) << c.command;
+    if (c.errHas.empty()) {
+      EXPECT_EQ(errText, "") << c.command;
+    } else {
+      EXPECT_NE(errText.find(c.errHas), std::string::npos) << c.command << ": " << errText;
+      if (c.command.find("korvid.exe") != std::string::npos) {
+        EXPECT_EQ(std::count(errText.begin(), errText.end(), '\n'), 1) << errText;
+      }
+    }
+  }
+  EXPECT_NE(table.find("plasma     1339  0:19.09\n"), std::string::npos) << table;
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 7);
 }
 
 }  // namespace
