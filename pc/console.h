@@ -25,14 +25,19 @@ class Console {
   // Every character read so far, line ends included: the same input for a host that runs the
   // program again with the same answers.
   const std::string& Consumed() const { return consumed_; }
+  // The line ReadLine gave last, for the host's account of an answer that was no number.
+  const std::string& LastLine() const { return lastLine_; }
 
  private:
+  bool TakeLine(std::string& line);
+
   std::istream* in_;
   std::ostream* out_;
   // The last line ended with a carriage return: a line feed right after it belongs to it. It is
   // looked for when the next line is read, so that an answer ended by Enter is taken at once.
   bool afterReturn_ = false;
   std::string consumed_;
+  std::string lastLine_;
 };
 
 }  // namespace pc

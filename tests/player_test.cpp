@@ -405,7 +405,7 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
       {"korvid-capture --frames nowhere", 64, "", "the chapters: titles, logo"},
   };
   for (const Case& c : cases) {
-    const std::string command = "cd '" + dir.string() + "' && DISPLAY=:nowhere '" KORVID_BIN_DIR
+    const std::string command = "cd '" + dir.string() + "' && DISPLAY=:nowhere KORVID_MESSAGE_BOX_LOG=box.txt '" KORVID_BIN_DIR
                                 "/" + c.command.substr(0, c.command.find(' ')) + "'" +
                                 c.command.substr(c.command.find(' ')) +
                                 " < /dev/null > out.txt 2> err.txt";

@@ -9,11 +9,13 @@
 
 #include "host/chapters.h"
 #include "host/local_time.h"
+#include "host/run_time_stop.h"
 #include "host/show_folder.h"
 #include "host/show_runs.h"
 #include "host/version.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
+#include "host/window/failure_notice.h"
 #include "host/window/options.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
@@ -61,10 +63,13 @@ std::string ProgramName(const char* argv0) {
 
 int main(int argc, char** argv) {
   const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  // Every failure is one line; started from the menu, also a message box.
+  const host::FailureNotice failure(program);
   std::string error;
   const auto options = host::ParseWindowOptions(argc, argv, error);
   if (!options) {
-    std::cerr << program << ": " << error << '\n' << host::WindowUsage(program);
+    failure.Tell(error);
+    std::cerr << host::WindowUsage(program);
     return kUsageExit;
   }
   if (options->help) {
@@ -84,8 +89,7 @@ int main(int argc, char** argv) {
   if (options->start) {
     const auto frame = host::ParseShowPlace(*options->start);
     if (!frame) {
-      std::cerr << program << ": --start " << *options->start << ": "
-                << host::ShowPlaceExpected() << '\n';
+      failure.Tell("--start " + *options->start + ": " + host::ShowPlaceExpected());
       return kUsageExit;
     }
     plan.start = *frame;
@@ -93,14 +97,13 @@ int main(int argc, char** argv) {
   if (const char* time = std::getenv(host::kTestTimeVariable)) {
     plan.clock = host::ParseTimeOfDay(time);
     if (!plan.clock) {
-      std::cerr << program << ": " << host::kTestTimeVariable << "=" << time
-                << ": expected HH:MM:SS.hh\n";
+      failure.Tell(std::string(host::kTestTimeVariable) + "=" + time + ": expected HH:MM:SS.hh");
       return kUsageExit;
     }
   }
   const auto showFolder = host::ChooseShowFolder(options->showDir, error);
   if (!showFolder) {
-    std::cerr << program << ": " << error << '\n';
+    failure.Tell(error);
     return kUsageExit;
   }
 
@@ -133,13 +136,24 @@ int main(int argc, char** argv) {
     std::cerr << program << ": " << what << '\n';
   };
   runner.begin = [&windowHost](pc::Machine&, int) { windowHost.BeginRun(); };
+  std::optional<std::string> stopLine;  // the last run's run-time error stop, told
+  runner.end = [&stopLine](pc::Machine& machine) {
+    stopLine.reset();
+    if (machine.runTimeStop) {
+      stopLine = host::DescribeRunTimeStop(*machine.runTimeStop, machine.console.LastLine());
+    }
+  };
 
   host::DisplaySettings settings;
   settings.program = program;
+  settings.fail = [&failure](const std::string& line) { failure.Tell(line); };
   settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
-                     options->scaling};
+                     options->windowGiven, options->scaling};
   host::DisplayLoop display(link, terminal, nullptr, settings);
-  return display.Run([&] {
+  const int exitCode = display.Run([&] {
     return host::PlayShow(runner, plan, options->sound ? typed : std::cin, std::cout);
   });
+  // The run-time's own line is on standard output; what it means, and for which file, here.
+  if (stopLine) failure.Tell(*stopLine);
+  return exitCode;
 }
