@@ -996,26 +996,38 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
     const auto key = [&](const std::string& name, int times = 1) {
       Command(display.Name(), "xdotool key --window " + window + " --repeat " +
                                   std::to_string(times) + " --delay 20 " + name);
-      std::this_thread::sleep_for(milliseconds(400));  // a jump lands well within it
     };
     size_t saved = 0;
     const auto shot = [&] {
       key("F12");
       return SavedFrame(dir, ++saved);
     };
+    // F12 until the frame on screen is the one a jump went to (or, for 0, one of the titles of
+    // the next round): a jump lands when its run gets there.
+    const auto shotOf = [&](uint64_t want) {
+      const auto until = Clock::now() + kStartBound;
+      uint64_t frame = 0;
+      for (;;) {
+        frame = shot();
+        const bool there = want != 0 ? frame == want : frame > 0 && frame < 688;
+        if (there || frame == 0 || Clock::now() > until) return frame;
+        std::this_thread::sleep_for(milliseconds(100));
+      }
+    };
     std::vector<std::pair<uint64_t, uint64_t>> landed;  // F12's frame, the one wanted
     for (const Step& step : session.steps) {
       key(step.keys);
-      uint64_t frame = shot();
-      if (step.keys == "Pause" && frame != step.frame) {
+      uint64_t frame = 0;
+      if (step.keys == "Pause") {
         // The start went on a few frames before the pause: back, or on, to it one by one.
+        // Held once two shots show the same frame.
+        frame = shot();
+        for (uint64_t again = shot(); again != frame && again != 0; again = shot()) frame = again;
         ASSERT_GT(frame, 0u) << ReadText(dir / "err.txt");
         if (frame > step.frame) key("Left", static_cast<int>(frame - step.frame));
         if (frame < step.frame) key("Right", static_cast<int>(step.frame - frame));
-        frame = shot();
       }
-      if (step.frame == 0) std::this_thread::sleep_for(milliseconds(1000));
-      if (step.frame == 0) frame = shot();
+      frame = shotOf(step.frame);
       landed.push_back({frame, step.frame});
     }
     show.Signal(SIGTERM);
