@@ -143,6 +143,8 @@ test('the host\'s keys land where the key table says', async () => {
   await page.waitForFunction(() => window.korvidFrame >= 1800, { timeout: 60000, polling: 5 });
   await page.keyboard.press('Pause');
   await page.waitForFunction(() => _korvid_paused() === 1, { timeout: 10000 });
+  // The show holds at its next retrace, after the frame it was making.
+  await new Promise((resolve) => setTimeout(resolve, 200));
   const held = await page.evaluate(() => window.korvidFrame);
   const landing = async (key, wanted) => {
     await page.keyboard.press(key);
