@@ -9,7 +9,7 @@ void LeadIn::Begin(const pc::Machine& machine, uint64_t target, pc::TimeOfDay st
   target_ = target <= 1 ? 0 : target;
   start_ = start;
   source_ = nullptr;
-  live_playing_ = false;
+  livePlaying_ = false;
 }
 
 LeadIn::Step LeadIn::Retrace(const pc::Machine& machine) {
@@ -26,8 +26,8 @@ LeadIn::Step LeadIn::Retrace(const pc::Machine& machine) {
 }
 
 void LeadIn::GoLive() {
-  if (source_ != nullptr && live_ != nullptr && !live_playing_) {
-    live_playing_ = live_->Start(*source_, rate_);
+  if (source_ != nullptr && live_ != nullptr && !livePlaying_) {
+    livePlaying_ = live_->Start(*source_, rate_);
   }
 }
 
@@ -44,13 +44,13 @@ bool LeadIn::Start(pc::SoundSource& source, int rate) {
   musicFrame_ = machine_ != nullptr ? machine_->Frame() : 0;
   if (machine_ != nullptr && Virtual(*machine_)) return true;
   GoLive();
-  return live_playing_;
+  return livePlaying_;
 }
 
 void LeadIn::Stop() {
   source_ = nullptr;
-  if (live_playing_) live_->Stop();
-  live_playing_ = false;
+  if (livePlaying_) live_->Stop();
+  livePlaying_ = false;
 }
 
 }  // namespace host

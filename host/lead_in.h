@@ -60,7 +60,7 @@ class LeadIn : public pc::SoundOutput {
   pc::SoundSource* source_ = nullptr;  // while the music plays
   int rate_ = 0;
   uint64_t musicFrame_ = 0;  // frames passed when the music started
-  bool live_playing_ = false;
+  bool livePlaying_ = false;
   std::vector<uint8_t> passed_;  // the samples of a virtual frame
 };
 
