@@ -1062,9 +1062,10 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
   }
 }
 
-// The sound of a start is the whole run's from the sample of the frame it starts at: SDL's disk
-// driver writes what the device takes, 8-bit mono at the mixing rate as the show asks for it.
-TEST_F(WindowRun, AStartPlaysTheWholeRunsSoundFromThatFramesSample) {
+// The sound of a start or a jump is the whole run's from the sample of the frame it goes to:
+// SDL's disk driver writes what the device takes, 8-bit mono at the mixing rate as the show asks
+// for it.
+TEST_F(WindowRun, AStartOrAJumpPlaysTheWholeRunsSoundFromThatFramesSample) {
   NeedDisplay();
   if (IsSkipped() || HasFatalFailure()) return;
   const auto whole = test::RunCapture({"--time-of-day", "12:00:00.00", "--wav", "show.wav"},
@@ -1074,16 +1075,31 @@ TEST_F(WindowRun, AStartPlaysTheWholeRunsSoundFromThatFramesSample) {
   ASSERT_GT(wav.size(), 44u);
   struct Case {
     const char* start;
-    uint64_t frame;
+    const char* key;  // a jump after the start, or nothing
+    uint64_t frame;   // where the sound comes from
   };
-  for (const Case c : {Case{"plasma", 1339}, Case{"4000", 4000}}) {
-    SCOPED_TRACE(c.start);
+  // The disk driver writes its file anew each time the device opens: a jump's run opens it
+  // again at its target.
+  for (const Case c : {Case{"plasma", "", 1339}, Case{"4000", "", 4000},
+                       Case{"plasma", "Next", 2403}}) {
+    SCOPED_TRACE(std::string(c.start) + " " + c.key);
     const fs::path dir = test::MakeRunFolder();
     Child show;
     StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "sb:16000", "--start", c.start},
               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / "sound.raw").string(),
                "KORVID_TEST_TIME_OF_DAY=12:00:00.00"});
-    ASSERT_FALSE(WaitForWindow(display.Name(), kStartBound).empty()) << ReadText(dir / "err.txt");
+    const std::string window = WaitForWindow(display.Name(), kStartBound);
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    if (*c.key != '\0') {
+      std::this_thread::sleep_for(milliseconds(500));
+      const auto before = fs::file_size(dir / "sound.raw");
+      Command(display.Name(), "xdotool key --window " + window + " " + c.key);
+      // The jump's run has opened the device again once the file starts over.
+      const auto until = Clock::now() + kStartBound;
+      while (fs::file_size(dir / "sound.raw") >= before && Clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(20));
+      }
+    }
     std::this_thread::sleep_for(milliseconds(1500));
     show.Signal(SIGTERM);
     const auto code = show.Wait(kEndBound);
