@@ -60,9 +60,11 @@ async function openPlayer(url) {
           push.call(this, ptr, count);
         };
         const start = value.start;
+        window.korvidStarts = 0;
         value.start = function (...args) {
           at = 0;
           window.korvidSamples = [];
+          window.korvidStarts += 1;
           return start.apply(this, args);
         };
       },
@@ -115,13 +117,21 @@ test('a start shows the capture program\'s picture of its frame first', async ()
   }
 });
 
-test('a start plays the whole run\'s sound from its frame\'s sample', async () => {
+test('a start or a jump plays the whole run\'s sound from its frame\'s sample', async () => {
   const wav = capture(['--wav', '@DIR@/show.wav'], '2\n16000\n').files['show.wav'].subarray(44);
-  for (const [address, frame] of [['#t=plasma', 1339], ['#t=4000', 4000]]) {
+  // A start, and a jump after one (its run starts the music anew at its target).
+  for (const [address, frame, jump] of [['#t=plasma', 1339], ['#t=4000', 4000],
+    ['#t=plasma', 2403, true]]) {
     const { page, errors } = await openPlayer(server.url('?sound=sb:16000' + address));
-    await page.waitForFunction(() => window.korvidFrame > 0 &&
-      window.korvidSamples.reduce((n, [, s]) => n + s.length, 0) > 8000,
-    { timeout: 60000, polling: 20 });
+    const heard = (starts) => page.waitForFunction((n) => window.korvidFrame > 0 &&
+      window.korvidStarts === n &&
+      window.korvidSamples.reduce((sum, [, s]) => sum + s.length, 0) > 8000,
+    { timeout: 60000, polling: 20 }, starts);
+    await heard(1);
+    if (jump) {
+      assert.equal(await page.evaluate((f) => _korvid_jump(f), frame), 1);
+      await heard(2);
+    }
     const runs = await page.evaluate(() => window.korvidSamples);
     // The music starts with the answers, before the first frame.
     const from = Math.floor(frame * 16000 * 1796 / 125875);
