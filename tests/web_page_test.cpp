@@ -93,11 +93,19 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
   for (const Case& c : cases) {
     std::string error;
     Lines wrong;
-    EXPECT_FALSE(host::ParsePageOptions(c.query, error, &wrong)) << c.query.substr(0, 40);
+    EXPECT_FALSE(host::ParsePageOptions(c.query, error, {}, &wrong)) << c.query.substr(0, 40);
     EXPECT_EQ(error, c.line);
     EXPECT_LE(error.size(), 160u);
     EXPECT_EQ(wrong, c.wrong) << c.query.substr(0, 40);
   }
+  // A wrong place: the page without it is the address without that parameter, or without its
+  // fragment.
+  std::string error;
+  Lines wrong;
+  EXPECT_FALSE(host::ParsePageOptions("sound=none&start=nowhere", error, {}, &wrong));
+  EXPECT_EQ(wrong, Lines{"start=nowhere"});
+  EXPECT_FALSE(host::ParsePageOptions("sound=none", error, "t=nowhere", &wrong));
+  EXPECT_EQ(wrong, Lines{"#t=nowhere"});
 }
 
 // A tap answers the question being asked with the number of the choice tapped, and nothing else

@@ -31,6 +31,7 @@ struct FrameRange {
 struct CaptureOptions {
   bool help = false;
   bool version = false;
+  bool chapters = false;
   std::optional<std::string> tracePath;
   std::vector<FrameFile> pngs;
   std::vector<FrameFile> dumps;
@@ -49,8 +50,8 @@ struct CaptureOptions {
 // it ("--key" on the command line, "key=" in the page's address).
 bool ParseScheduledKey(std::string_view text, ScheduledKey& out, std::string& error,
                        std::string_view option = "--key");
-bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out, std::string& error,
-                    std::string_view option = "--time-of-day");
+bool ParseTimeOption(std::string_view text, pc::TimeOfDay& out, std::string& error,
+                     std::string_view option = "--time-of-day");
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error);

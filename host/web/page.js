@@ -363,7 +363,8 @@
     }
     if (!code) code = kNamedKeys[key] || '';
     const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-        (e.getModifierState('CapsLock') ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0);
+        (e.getModifierState('CapsLock') ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0) |
+        (e.repeat ? 32 : 0);
     if (withString(code, (p) => _korvid_key(p, modifiers))) e.preventDefault();
   }, true);
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "host/long_options.h"
+#include "host/chapters.h"
 
 namespace host {
 
@@ -74,12 +75,22 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
 }
 
 std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error,
+                                            std::string_view fragment,
                                             std::vector<std::string>* wrong) {
   PageOptions options;
   std::vector<std::string_view> keyAndTime;  // the pairs that need capture=virtual
   const auto refuse = [&](std::vector<std::string_view> pairs) -> std::optional<PageOptions> {
     if (wrong != nullptr) wrong->assign(pairs.begin(), pairs.end());
     return std::nullopt;
+  };
+  const auto place = [&options, &error](const std::string& name, const std::string& value) {
+    const auto frame = ParseShowPlace(value);
+    if (!frame) {
+      error = name + "=" + value + ": " + ShowPlaceExpected();
+      return false;
+    }
+    options.start = *frame;
+    return true;
   };
   while (!query.empty()) {
     const auto amp = query.find('&');
@@ -105,11 +116,21 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
       keyAndTime.push_back(pair);
     } else if (name == "time") {
       pc::TimeOfDay time;
-      if (!ParseTimeOfDay(value, time, error, "time=")) return refuse({pair});
+      if (!ParseTimeOption(value, time, error, "time=")) return refuse({pair});
       options.time = time;
       keyAndTime.push_back(pair);
+    } else if (name == "start") {
+      if (!place(name, value)) return refuse({pair});
+    } else if (name == "loop") {
+      options.loop = true;
     }
     // Other parameters belong to whoever links to the page.
+  }
+  // The fragment t=CHAPTER|FRAME, which a paused page shows for its frame on screen; the page
+  // without it is the same address without its fragment.
+  if (fragment.substr(0, 2) == "t=" && !place("#t", Decode(fragment.substr(2)))) {
+    const std::string hash = "#" + std::string(fragment);
+    return refuse({hash});
   }
   if (!options.virtualCapture && !keyAndTime.empty()) {
     error = "key= and time= go with capture=virtual";

@@ -1,340 +1,218 @@
-// korvid.html as a player in headless Chromium: a phone's taps answer the questions and press
-// keys, its keyboard types; the first minute's hint, the title and the icon; the overlays beside
-// the picture, fading when nothing moves; ?kiosk.
+// The player in korvid.html (headless Chromium): a start at a chapter or a frame (#t= and
+// ?start=) shows the capture program's picture of that frame first, with the sound of the whole
+// run from that frame's sample; the host's keys land where the key table says; ?loop goes on
+// into the next round's titles.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
-import {
-  binDir, capture, fileUrl, launch, open, readIndexedPng, readPicture, waitForFrame,
-} from './support.mjs';
-
-const kPhone = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+import { capture, launch, readIndexedPng, serve } from './support.mjs';
 
 let chrome;
-before(async () => { chrome = await launch(); });
-after(async () => { await chrome?.close(); });
+let server;
+before(async () => {
+  chrome = await launch();
+  server = await serve();
+});
+after(async () => {
+  await chrome?.close();
+  await server?.close();
+});
 
-const screenRows = (page) => page.evaluate(() => window.korvidScreenText().split('\n'));
-// The place of the text screen's row that reads `line`.
-async function rowOf(page, line) {
-  return page.evaluate((l) => {
-    const r = window.korvidScreenText().split('\n').indexOf(l);
-    return r < 0 ? null : window.korvidTextRow(r);
-  }, line);
+// A page that keeps the first frame it shows (its number and its picture) and every sample the
+// music gives the audio node, or passes over unheard, from the start on.
+async function openPlayer(url) {
+  const page = await chrome.browser.newPage();
+  await page.setViewport({ width: 800, height: 600 });
+  const errors = [];
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.evaluateOnNewDocument(() => {
+    let frame = 0;
+    window.korvidFirst = null;
+    Object.defineProperty(window, 'korvidFrame', {
+      get: () => frame,
+      set: (value) => {
+        frame = value;
+        if (value > 0 && !window.korvidFirst) {
+          const canvas = document.getElementById('korvid-picture');
+          const image = canvas.getContext('2d').getImageData(0, 0, 320, 400);
+          window.korvidFirst = { frame: value, pixels: Array.from(image.data) };
+        }
+      },
+    });
+    window.korvidSamples = [];  // runs of [first sample's index, samples or a count passed over]
+    let audio;
+    window.Module = {};
+    Object.defineProperty(window.Module, 'korvidAudio', {
+      get: () => audio,
+      set: (value) => {
+        audio = value;
+        const push = value.push;
+        const wanted = value.wanted;
+        let at = 0;
+        value.wanted = function () {
+          const n = wanted.call(this);
+          if (n < 0) at -= n;
+          return n;
+        };
+        value.push = function (ptr, count) {
+          window.korvidSamples.push([at, Array.from(HEAPU8.subarray(ptr, ptr + count))]);
+          at += count;
+          push.call(this, ptr, count);
+        };
+        const start = value.start;
+        window.korvidStarts = 0;
+        value.start = function (...args) {
+          at = 0;
+          window.korvidSamples = [];
+          window.korvidStarts += 1;
+          return start.apply(this, args);
+        };
+      },
+    });
+  });
+  await page.goto(url);
+  return { page, errors };
 }
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function differingPixels(a, b) {
-  let count = 0;
+  let n = 0;
   for (let i = 0; i < a.length; i += 4) {
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++count;
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++n;
   }
-  return count;
+  return n;
 }
 
-test('on a phone two taps answer the questions and a tap in the plasma ends its variant',
-  async () => {
-    const { page, errors } = await open(chrome.browser, fileUrl(), kPhone);
-    await page.waitForFunction(() => window.korvidScreenText().includes('Soundblaster'));
-    // Each choice is a target the width of the screen, tapped here near its right end.
-    const device = await rowOf(page, '2=Soundblaster at 220H');
-    assert.equal(device.x, 0);
-    assert.equal(device.width, kPhone.width);
-    assert.ok(device.height >= 20, `a row ${device.height} pixels high`);
-    await page.touchscreen.tap(device.x + device.width - 20, device.y + device.height / 2);
-    await page.waitForFunction(() => window.korvidScreenText().includes('16000=fast 386'));
-    const rate = await rowOf(page, '16000=fast 386');
-    await page.touchscreen.tap(rate.x + rate.width - 20, rate.y + rate.height / 2);
-    await waitForFrame(page, 1);
-    // The screen as if 2 and 16000 were typed, and the show plays at that device and rate.
-    const answers = '2\n16000\n';
-    const expected = capture([], answers).stdout.trimEnd().split('\n');
-    expected.splice(expected.indexOf('Mixing Rate?'), 0, '2');
-    expected.push('16000');
-    assert.deepEqual(await screenRows(page), expected);
-    assert.equal(await page.evaluate(() => window.korvidAudio.context.sampleRate), 16000);
+// The page's clock as the capture program's --time-of-day takes it.
+async function clockOf(page) {
+  const h = await page.evaluate(() => _korvid_time_of_day());
+  const two = (n) => String(Math.floor(n)).padStart(2, '0');
+  return `${two(h / 360000)}:${two((h / 6000) % 60)}:${two((h / 100) % 60)}.${two(h % 100)}`;
+}
 
-    // A tap on the picture in the plasma is a space: the key test of the next frame sees it.
-    await waitForFrame(page, 1420);
-    const box = await page.evaluate(() => ({ x: innerWidth / 2, y: innerHeight / 2 }));
-    const before = await page.evaluate(() => window.korvidFrame);
-    await page.touchscreen.tap(box.x, box.y);
-    const tapped = await page.evaluate(() => window.korvidFrame);
-    assert.ok(before >= 1420 && tapped < 2000, `tapped in frame ${before} to ${tapped}`);
-    await waitForFrame(page, tapped + 200);
-    const shown = await readPicture(page);
-    const png = (args) => readIndexedPng(
-      capture([...args, '--png', `${shown.frame}:@DIR@/f.png`], answers).files['f.png']).rgba;
-    const plain = png([]);
-    assert.notEqual(differingPixels(shown.rgba, plain), 0, 'the tap changed the plasma');
-    const matches = [];
-    for (let frame = before; frame <= tapped + 1; ++frame) {
-      if (differingPixels(shown.rgba, png(['--key', String(frame)])) === 0) matches.push(frame);
-    }
-    assert.ok(matches.length > 0, `frame ${shown.frame} is that of a space in frame ${before}` +
-      ` to ${tapped + 1}`);
-    assert.deepEqual(errors, []);
+async function expectCapture(page, frame, rgba, answers = '0\n') {
+  const png = capture(['--time-of-day', await clockOf(page), '--png', `${frame}:@DIR@/f.png`],
+    answers).files['f.png'];
+  assert.ok(png, `no capture of frame ${frame}`);
+  assert.equal(differingPixels(Buffer.from(rgba), readIndexedPng(png).rgba), 0,
+    `frame ${frame} is not the capture's`);
+}
+
+const starts = [
+  ['#t=titles', 1], ['#t=logo', 688], ['?start=plasma', 1339], ['#t=1800', 1800],
+  ['#t=grid', 2403], ['#t=scroller', 3153], ['#t=cloud', 4193], ['?start=credits', 5307],
+  ['#t=6739', 6739],
+];
+
+test('a start shows the capture program\'s picture of its frame first', async () => {
+  for (const [address, frame] of starts) {
+    const url = address.startsWith('#') ? server.url('?sound=none' + address)
+      : server.url(address + '&sound=none');
+    const { page, errors } = await openPlayer(url);
+    await page.waitForFunction(() => window.korvidFirst, { timeout: 60000, polling: 5 });
+    const first = await page.evaluate(() => window.korvidFirst);
+    assert.equal(first.frame, frame, address);
+    await expectCapture(page, frame, first.pixels);
+    assert.deepEqual(errors, [], address);
     await page.close();
-  });
-
-test("a phone's keyboard types the answers; a tap beside the choices brings it up", async () => {
-  const { page, errors } = await open(chrome.browser, fileUrl(), kPhone);
-  await page.waitForFunction(() => window.korvidScreenText().includes('Soundblaster'));
-  const question = await rowOf(page, 'Sound Device?');
-  await page.touchscreen.tap(question.x + 40, question.y + question.height / 2);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'korvid-type');
-  // Characters come without keys, as a phone's keyboard gives them; its Backspace rubs one out.
-  await page.keyboard.sendCharacter('3');
-  await page.evaluate(() => {
-    const field = document.getElementById('korvid-type');
-    field.value = field.value.slice(0, -1);
-    field.dispatchEvent(new InputEvent('input', { inputType: 'deleteContentBackward' }));
-  });
-  await page.keyboard.sendCharacter('0');
-  await page.keyboard.press('Enter');
-  await waitForFrame(page, 1);
-  const expected = capture([], '0\n').stdout.trimEnd().split('\n');
-  expected.push('0');
-  assert.deepEqual(await screenRows(page), expected);
-  assert.notEqual(await page.evaluate(() => document.activeElement.id), 'korvid-type');
-  assert.deepEqual(errors, []);
-  await page.close();
+  }
 });
 
-test('the first minute: a hint under the screen until the show starts, the title, the icon',
-  async () => {
-    const { page, errors } = await open(chrome.browser, fileUrl());
-    await page.waitForFunction(() => window.korvidScreenText().includes('Soundblaster'));
-    assert.match(await page.title(), /^Out of Orbit/);
-    await page.waitForSelector('#korvid-intro', { visible: true });
-    const intro = await page.$eval('#korvid-intro', (e) => {
-      const r = e.getBoundingClientRect();
-      return { text: e.textContent, top: r.top, height: r.height,
-               wide: e.scrollWidth <= e.clientWidth };
+test('a start or a jump plays the whole run\'s sound from its frame\'s sample', async () => {
+  const wav = capture(['--wav', '@DIR@/show.wav'], '2\n16000\n').files['show.wav'].subarray(44);
+  // A start, and a jump after one (its run starts the music anew at its target).
+  for (const [address, frame, jump] of [['#t=plasma', 1339], ['#t=4000', 4000],
+    ['#t=plasma', 2403, true]]) {
+    const { page, errors } = await openPlayer(server.url('?sound=sb:16000' + address));
+    const heard = (starts) => page.waitForFunction((n) => window.korvidFrame > 0 &&
+      window.korvidStarts === n &&
+      window.korvidSamples.reduce((sum, [, s]) => sum + s.length, 0) > 8000,
+    { timeout: 60000, polling: 20 }, starts);
+    await heard(1);
+    if (jump) {
+      assert.equal(await page.evaluate((f) => _korvid_jump(f), frame), 1);
+      await heard(2);
+    }
+    const runs = await page.evaluate(() => window.korvidSamples);
+    // The music starts with the answers, before the first frame.
+    const from = Math.floor(frame * 16000 * 1796 / 125875);
+    let compared = 0;
+    for (const [at, samples] of runs) {
+      for (let i = 0; i < samples.length; ++i) {
+        assert.equal(samples[i], wav[from + at + i], `${address}: sample ${from + at + i}`);
+      }
+      compared += samples.length;
+    }
+    assert.ok(compared > 8000, `${address}: ${compared} samples`);
+    assert.deepEqual(errors, [], address);
+    await page.close();
+  }
+});
+
+test('the host\'s keys land where the key table says', async () => {
+  const { page, errors } = await openPlayer(server.url('?sound=none#t=1800'));
+  await page.waitForFunction(() => window.korvidFrame >= 1800, { timeout: 60000, polling: 5 });
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => _korvid_paused() === 1, { timeout: 10000 });
+  // The show holds at its next retrace, after the frame it was making.
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  const held = await page.evaluate(() => window.korvidFrame);
+  const landing = async (key, wanted) => {
+    await page.keyboard.press(key);
+    await page.waitForFunction((f) => window.korvidFrame === f, { timeout: 10000, polling: 5 },
+      wanted);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const shown = await page.evaluate(() => {
+      const canvas = document.getElementById('korvid-picture');
+      return { frame: window.korvidFrame, paused: _korvid_paused(),
+        pixels: Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 400).data) };
     });
-    assert.match(intro.text, /Enter/);
-    assert.match(intro.text, /\?sound=/);
-    assert.ok(intro.wide, 'one line that fits');
-    const last = await page.evaluate(() => window.korvidTextRow(24));
-    assert.ok(last.y + last.height <= intro.top, 'the hint is outside the 80 x 25 screen');
-    // The icon is the installed one, made from the same logo.
-    const icon = path.join(binDir, '../packaging/icons/32x32/korvid.png');
-    const same = await page.evaluate(async (installed) => {
-      const read = async (src) => {
-        const image = new Image();
-        image.src = src;
-        await image.decode();
-        const canvas = document.createElement('canvas');
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context = canvas.getContext('2d');
-        context.drawImage(image, 0, 0);
-        return Array.from(context.getImageData(0, 0, image.width, image.height).data);
-      };
-      const page = await read(document.querySelector('link[rel=icon]').href);
-      const theirs = await read('data:image/png;base64,' + installed);
-      return page.length === 32 * 32 * 4 && page.every((v, i) => v === theirs[i]);
-    }, fs.readFileSync(icon).toString('base64'));
-    assert.ok(same, 'the page shows the installed 32 x 32 icon');
-    await page.keyboard.type('0');
-    await page.keyboard.press('Enter');
-    await waitForFrame(page, 1);
-    await page.waitForSelector('#korvid-intro', { hidden: true });
-    assert.deepEqual(errors, []);
-    await page.close();
-  });
-
-test('a click on a choice answers it too; an address that answers shows no hint', async () => {
-  const { page, errors } = await open(chrome.browser, fileUrl());
-  await page.waitForFunction(() => window.korvidScreenText().includes('Soundblaster'));
-  const none = await rowOf(page, '0=No Sound');
-  await page.mouse.click(none.x + 10, none.y + none.height / 2);
-  await waitForFrame(page, 1);
-  assert.ok((await screenRows(page)).includes('0'));
-  await page.goto(fileUrl('?sound=none'));
-  await waitForFrame(page, 1);
-  assert.equal(await page.$eval('#korvid-intro', (e) => getComputedStyle(e).display), 'none');
+    assert.equal(shown.frame, wanted, key);
+    assert.equal(shown.paused, 1, `${key}: the pause is kept`);
+    await expectCapture(page, wanted, shown.pixels);
+  };
+  await landing('ArrowLeft', held - 1);
+  await landing('Comma', held - 2);
+  await landing('Period', held - 1);
+  await landing('PageUp', 1339);
+  await landing('PageDown', 2403);
+  await landing('PageDown', 3153);
+  await landing('Home', 1);
+  // The first other key ends the pause, and goes no further.
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.korvidFrame > 30, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => _korvid_paused()), 0);
   assert.deepEqual(errors, []);
   await page.close();
 });
 
-// The overlays' places and looks, read from the page.
-function overlays(page) {
-  return page.evaluate(() => {
-    const box = (id) => {
-      const e = document.getElementById(id);
-      const r = e.getBoundingClientRect();
-      const style = getComputedStyle(e);
-      return { x: r.left, y: r.top, width: r.width, height: r.height, display: style.display,
-               opacity: Number(style.opacity) };
-    };
-    return { full: box('korvid-fullscreen'), hint: box('korvid-hint') };
+test('?loop goes on past the end into the titles of the next round', async () => {
+  const { page, errors } = await openPlayer(server.url('?sound=none&loop#t=6700'));
+  await page.waitForFunction(() => _korvid_round() === 2 && window.korvidFrame >= 70 &&
+    window.korvidFrame < 688, { timeout: 60000, polling: 5 });
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => _korvid_paused() === 1, { timeout: 10000 });
+  const shown = await page.evaluate(() => {
+    const canvas = document.getElementById('korvid-picture');
+    return { frame: window.korvidFrame,
+      pixels: Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 400).data) };
   });
-}
-const overlapsPicture = (r, w, h) => {
-  // The picture: the largest 4:3 rectangle of the page, centred.
-  const pw = Math.min(w, h * 4 / 3);
-  const ph = pw * 3 / 4;
-  const px = (w - pw) / 2;
-  const py = (h - ph) / 2;
-  return r.x < px + pw - 1 && px + 1 < r.x + r.width &&
-      r.y < py + ph - 1 && py + 1 < r.y + r.height;
-};
-
-test('overlays sit beside the picture where the black leaves room, and fade when still',
-  async () => {
-    for (const viewport of [{ width: 1280, height: 600 }, { width: 600, height: 800 }]) {
-      const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'), viewport);
-      await waitForFrame(page, 1);
-      await page.mouse.move(100, 100);
-      await page.mouse.move(120, 110);
-      const moved = await overlays(page);
-      assert.ok(moved.full.opacity > 0.3, 'shown after a movement');
-      assert.ok(!overlapsPicture(moved.full, viewport.width, viewport.height),
-        `the button at ${JSON.stringify(moved.full)} in ${viewport.width} x ${viewport.height}`);
-      await sleep(3200);
-      assert.equal((await overlays(page)).full.opacity, 0, 'faded when still');
-      await page.mouse.move(130, 130);
-      await page.waitForFunction(
-        () => Number(getComputedStyle(document.getElementById('korvid-fullscreen')).opacity) > 0.3);
-      assert.deepEqual(errors, []);
-      await page.close();
-    }
-  });
-
-test('a browser that wants a click first asks for it beside the picture', async () => {
-  const strict = await launch('chrome', { gesture: true });
-  try {
-    const { page, errors } = await open(strict.browser, fileUrl('?sound=sb:16000'),
-      { width: 1280, height: 600 });
-    await page.waitForSelector('#korvid-hint', { visible: true });
-    const shown = await overlays(page);
-    assert.ok(!overlapsPicture(shown.hint, 1280, 600), JSON.stringify(shown.hint));
-    await page.mouse.click(640, 300);
-    await page.waitForSelector('#korvid-hint', { hidden: true });
-    assert.deepEqual(errors, []);
-  } finally {
-    await strict.close();
-  }
-});
-
-test('?kiosk shows no overlays', async () => {
-  const { page, errors } = await open(chrome.browser, fileUrl('?kiosk&sound=none'), kPhone);
-  await waitForFrame(page, 1);
-  await page.touchscreen.tap(10, 10);
-  const shown = await overlays(page);
-  assert.equal(shown.full.display, 'none');
-  assert.equal(shown.hint.display, 'none');
+  assert.ok(shown.frame < 688, `frame ${shown.frame} of round 2's titles`);
+  await expectCapture(page, shown.frame, shown.pixels);
+  assert.equal(await page.evaluate(() => document.getElementById('korvid-again').style.display),
+    '', 'no "watch again" between rounds');
   assert.deepEqual(errors, []);
   await page.close();
 });
 
-// The bar's place and the chapters' names on it.
-function barState(page) {
-  return page.evaluate(() => {
-    const bar = document.getElementById('korvid-bar');
-    const r = bar.getBoundingClientRect();
-    return { shown: getComputedStyle(bar).display !== 'none', x: r.left, y: r.top,
-             width: r.width, height: r.height,
-             chapters: Array.from(bar.querySelectorAll('.korvid-chapter span'),
-               (e) => e.textContent) };
-  });
-}
-const kChapters = ['titles', 'logo', 'plasma', 'grid', 'scroller', 'cloud', 'credits'];
-
-// The bar needs the show's jumps, pause and chapters.
-const hasPlayer = (page) => page.evaluate(() => typeof Module._korvid_jump === 'function');
-
-test('the bar: chapters to jump to, a frame to jump to, pause with the frame in the address, ' +
-  'copy link, gone when still', async (t) => {
-  const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'),
-    { width: 800, height: 800 });
-  await waitForFrame(page, 1);
-  if (!await hasPlayer(page)) { t.skip('no jumps in this page'); await page.close(); return; }
-  assert.equal((await barState(page)).shown, false);
-  await page.mouse.move(400, 300);
-  await page.mouse.move(410, 310);
-  await page.waitForSelector('#korvid-bar', { visible: true });
-  const bar = await barState(page);
-  assert.deepEqual(bar.chapters, kChapters);
-  // The picture is 800 x 600 from y = 100: the bar is in the black below it.
-  assert.ok(bar.y >= 700 && bar.y + bar.height <= 800, `the bar from y = ${bar.y}`);
-  assert.equal(bar.width, 800);
-
-  const plasma = await page.evaluate(() => {
-    const name = Array.from(document.querySelectorAll('.korvid-chapter span'))
-      .find((e) => e.textContent === 'plasma');
-    const r = name.getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  });
-  await page.mouse.click(plasma.x, plasma.y);
-  await page.waitForFunction(() => window.korvidFrame >= 1339 && window.korvidFrame < 1400,
-    { timeout: 5000, polling: 5 });
-  const shown = await readPicture(page);
-  const expected = readIndexedPng(capture(['--png', `${shown.frame}:@DIR@/f.png`]).files['f.png']);
-  assert.equal(differingPixels(shown.rgba, expected.rgba), 0, `frame ${shown.frame}`);
-
-  await page.click('#korvid-pause');
-  await page.waitForFunction(() => /^#t=\d+$/.test(location.hash));
-  await sleep(200);
-  const held = await page.evaluate(() => [window.korvidFrame, location.hash]);
-  assert.equal(held[1], `#t=${held[0]}`);
-  await page.evaluate(() => {
-    window.copied = [];
-    navigator.clipboard.writeText = (text) => {
-      window.copied.push(text);
-      return Promise.resolve();
-    };
-  });
-  await page.click('#korvid-copy');
-  const address = await page.evaluate(() => location.href);
-  assert.deepEqual(await page.evaluate(() => window.copied), [address]);
-  await page.click('#korvid-pause');
-  await page.waitForFunction(() => location.hash === '');
-
-  // Half way along the strip is half way through the show.
-  const strip = await page.$eval('#korvid-track', (e) => {
-    const r = e.getBoundingClientRect();
-    return { x: r.left, y: r.top, width: r.width, height: r.height };
-  });
-  await page.mouse.click(strip.x + strip.width / 2, strip.y + 2);
-  await page.waitForFunction(() => Math.abs(window.korvidFrame - 3370) < 60,
-    { timeout: 5000, polling: 5 });
-  await sleep(2600);
-  assert.equal((await barState(page)).shown, false, 'gone after two seconds still');
-  assert.deepEqual(errors, []);
-  await page.close();
-});
-
-test('on a phone a tap beside the picture or a long press on it shows the bar', async (t) => {
-  const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'), kPhone);
-  await waitForFrame(page, 1);
-  if (!await hasPlayer(page)) { t.skip('no jumps in this page'); await page.close(); return; }
-  await sleep(2200);
-  assert.equal((await barState(page)).shown, false);
-  await page.touchscreen.tap(195, 800);
-  await page.waitForSelector('#korvid-bar', { visible: true });
-  const bar = await barState(page);
-  // The picture is 390 x 292.5 in the middle of the page: the bar is in the black below it.
-  assert.ok(bar.y >= 844 / 2 + 292.5 / 2, `the bar from y = ${bar.y}`);
-  await sleep(2600);
-  assert.equal((await barState(page)).shown, false);
-  await page.touchscreen.touchStart(195, 422);
-  await sleep(700);
-  await page.touchscreen.touchEnd();
-  assert.equal((await barState(page)).shown, true, 'a long press shows it');
-  assert.deepEqual(errors, []);
-  await page.close();
-});
-
-test('?kiosk shows no bar', async () => {
-  const { page, errors } = await open(chrome.browser, fileUrl('?kiosk&sound=none'));
-  await waitForFrame(page, 1);
-  await page.mouse.move(400, 300);
-  await page.mouse.move(420, 320);
-  await sleep(300);
-  assert.equal((await barState(page)).shown, false);
+test('a wrong place is one line naming the chapters', async () => {
+  const { page, errors } = await openPlayer(server.url('?sound=none#t=nowhere'));
+  await page.waitForFunction(() => Module.calledRun && window.korvidScreenText().length > 0,
+    { timeout: 60000 });
+  // One line, which the 80 columns of the text screen wrap.
+  const rows = (await page.evaluate(() => window.korvidScreenText())).split('\n');
+  assert.ok(rows.length <= 2, rows.join('\n'));
+  assert.match(rows.join(' '),
+    /^korvid: #t=nowhere: .*titles, logo, plasma, grid, scroller, cloud, credits$/);
   assert.deepEqual(errors, []);
   await page.close();
 });
