@@ -36,7 +36,8 @@ function differingPixels(a, b) {
 
 test('on a phone two taps answer the questions and a tap in the plasma ends its variant',
   async () => {
-    const { page, errors } = await open(chrome.browser, fileUrl(), kPhone);
+    // The show starts in the plasma's first variant once the questions are answered.
+    const { page, errors } = await open(chrome.browser, fileUrl('#t=1400'), kPhone);
     await page.waitForFunction(() => window.korvidScreenText().includes('Soundblaster'));
     // Each choice is a target the width of the screen, tapped here near its right end.
     const device = await rowOf(page, '2=Soundblaster at 220H');
@@ -47,7 +48,7 @@ test('on a phone two taps answer the questions and a tap in the plasma ends its 
     await page.waitForFunction(() => window.korvidScreenText().includes('16000=fast 386'));
     const rate = await rowOf(page, '16000=fast 386');
     await page.touchscreen.tap(rate.x + rate.width - 20, rate.y + rate.height / 2);
-    await waitForFrame(page, 1);
+    await waitForFrame(page, 1400);
     // The screen as if 2 and 16000 were typed, and the show plays at that device and rate.
     const answers = '2\n16000\n';
     const expected = capture([], answers).stdout.trimEnd().split('\n');
@@ -244,15 +245,11 @@ function barState(page) {
 }
 const kChapters = ['titles', 'logo', 'plasma', 'grid', 'scroller', 'cloud', 'credits'];
 
-// The bar needs the show's jumps, pause and chapters.
-const hasPlayer = (page) => page.evaluate(() => typeof Module._korvid_jump === 'function');
-
 test('the bar: chapters to jump to, a frame to jump to, pause with the frame in the address, ' +
-  'copy link, gone when still', async (t) => {
+  'copy link, gone when still', async () => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'),
     { width: 800, height: 800 });
   await waitForFrame(page, 1);
-  if (!await hasPlayer(page)) { t.skip('no jumps in this page'); await page.close(); return; }
   assert.equal((await barState(page)).shown, false);
   await page.mouse.move(400, 300);
   await page.mouse.move(410, 310);
@@ -308,10 +305,9 @@ test('the bar: chapters to jump to, a frame to jump to, pause with the frame in 
   await page.close();
 });
 
-test('on a phone a tap beside the picture or a long press on it shows the bar', async (t) => {
+test('on a phone a tap beside the picture or a long press on it shows the bar', async () => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'), kPhone);
   await waitForFrame(page, 1);
-  if (!await hasPlayer(page)) { t.skip('no jumps in this page'); await page.close(); return; }
   await sleep(2200);
   assert.equal((await barState(page)).shown, false);
   await page.touchscreen.tap(195, 800);
