@@ -127,10 +127,12 @@
     try { name = decodeURIComponent(pair.replace(/\+/g, ' ')); } catch (e) { /* as given */ }
     return name.length > 24 ? name.slice(0, 21) + '...' : name;
   }
+  // The address without those parameters; "#..." among them is the fragment.
   function addressWithout(pairs) {
     const kept = location.search.substring(1).split('&')
       .filter((pair) => pair !== '' && !pairs.includes(pair));
-    return location.pathname + (kept.length ? '?' + kept.join('&') : '') + location.hash;
+    const hash = pairs.includes(location.hash) ? '' : location.hash;
+    return location.pathname + (kept.length ? '?' + kept.join('&') : '') + hash;
   }
 
   function canvasSize(dpr) {

@@ -131,6 +131,8 @@ describe('a wrong address is told in its own words, with the page without it off
     { query: '?sound=sb:3000&kiosk',
       line: 'korvid: sound="sb:3000": the rate must be from 4000 to 25000',
       button: 'play without sound=sb:3000', then: '?kiosk' },
+    { query: '?sound=none#t=nowhere', line: /^korvid: #t=nowhere: .*plasma.*credits$/,
+      button: 'play without #t=nowhere', then: '?sound=none' },
   ];
   for (const c of cases) {
     test(c.query.slice(0, 40), async () => {
@@ -139,11 +141,13 @@ describe('a wrong address is told in its own words, with the page without it off
       if (c.title) assert.equal(await page.title(), c.title);
       const text = await page.evaluate(() => window.korvidScreenText());
       // The line, wrapped at 80 columns, and nothing else.
-      assert.equal(text.split('\n').join(''), c.line);
+      if (c.line instanceof RegExp) assert.match(text.split('\n').join(''), c.line);
+      else assert.equal(text.split('\n').join(''), c.line);
       assert.ok(text.split('\n').length <= 3, text);
       assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), c.button);
       await Promise.all([page.waitForNavigation(), page.click('#korvid-again')]);
       assert.equal(await page.evaluate(() => location.search), c.then);
+      assert.equal(await page.evaluate(() => location.hash), '');
       assert.deepEqual(errors, []);
       await page.close();
     });
