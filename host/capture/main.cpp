@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
   if (options->videoPath) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
                                 ::isatty(STDERR_FILENO) != 0, first, error,
-                                options->videoQuality);
+                                options->videoQuality, options->videoProfile,
+                                options->VideoRate());
     if (!video) {
       Say(error);
       return kCannotCreateExit;

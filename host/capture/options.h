@@ -37,10 +37,16 @@ struct CaptureOptions {
   std::optional<pc::TimeOfDay> timeOfDay;
   std::optional<std::string> wavPath;
   std::optional<std::string> videoPath;
-  VideoScale videoScale;
+  VideoScale videoScale;  // for archives; web and upload have their own
+  bool videoScaleChosen = false;
   std::optional<std::string> showDir;  // the show's folder, when not the default
   FrameRange frames;
   VideoQuality videoQuality = VideoQuality::kFast;
+  bool videoQualityChosen = false;
+  VideoProfile videoProfile = VideoProfile::kArchive;
+  std::optional<int> videoRate;  // 60 or kNativeRate; web and upload default to 60
+  // The rate the video is made at.
+  int VideoRate() const;
 };
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.

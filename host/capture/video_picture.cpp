@@ -36,11 +36,49 @@ void Blocks(const uint8_t* picture, const Pixel colours[256], VideoScale scale, 
 
 uint8_t Round(double value) { return static_cast<uint8_t>(std::lround(value)); }
 
+// BT.709's weights for the range of video (219 levels of luma, 224 of chroma), in 16-bit fixed
+// point, for 8-bit R, G and B.
+constexpr int32_t Fixed(double value) {
+  return static_cast<int32_t>(value * 65536 + (value < 0 ? -0.5 : 0.5));
+}
+constexpr double kKr = 0.2126;
+constexpr double kKb = 0.0722;
+constexpr double kKg = 1 - kKr - kKb;
+constexpr int32_t kYr = Fixed(kKr * 219 / 255);
+constexpr int32_t kYg = Fixed(kKg * 219 / 255);
+constexpr int32_t kYb = Fixed(kKb * 219 / 255);
+constexpr double kCb = 224.0 / 255 / (2 * (1 - kKb));
+constexpr double kCr = 224.0 / 255 / (2 * (1 - kKr));
+constexpr int32_t kCbR = Fixed(-kKr * kCb);
+constexpr int32_t kCbG = Fixed(-kKg * kCb);
+constexpr int32_t kCbB = Fixed((1 - kKb) * kCb);
+constexpr int32_t kCrR = Fixed((1 - kKr) * kCr);
+constexpr int32_t kCrG = Fixed(-kKg * kCr);
+constexpr int32_t kCrB = Fixed(-kKb * kCr);
+
+uint8_t Luma(const uint8_t* p) {
+  return static_cast<uint8_t>((kYr * p[0] + kYg * p[1] + kYb * p[2] + (16 << 16) + (1 << 15)) >>
+                              16);
+}
+
+// From the sums of four pixels' R, G and B.
+uint8_t Chroma(int32_t r, int32_t g, int32_t b, int32_t wr, int32_t wg, int32_t wb) {
+  return static_cast<uint8_t>((wr * r + wg * g + wb * b + (128 << 18) + (1 << 17)) >> 18);
+}
+
 }  // namespace
 
 size_t VideoFrameBytes(VideoScale scale, VideoPixels pixels) {
   const size_t pixelCount = static_cast<size_t>(scale.Width()) * static_cast<size_t>(scale.Height());
-  return pixelCount * (pixels == VideoPixels::kYuv444 ? 3 : 4);
+  switch (pixels) {
+    case VideoPixels::kYuv444:
+      return pixelCount * 3;
+    case VideoPixels::kBgr0:
+      return pixelCount * 4;
+    case VideoPixels::kYuv420:
+      break;
+  }
+  return pixelCount * 3 / 2;
 }
 
 void MakeVideoFrame(const uint8_t* picture, const uint8_t palette[768], VideoScale scale,
@@ -67,6 +105,63 @@ void MakeVideoFrame(const uint8_t* picture, const uint8_t palette[768], VideoSca
   }
   const size_t planeBytes = VideoFrameBytes(scale, pixels) / 3;
   for (int p = 0; p < 3; ++p) Blocks(picture, planes[p], scale, out + p * planeBytes);
+}
+
+void DrawVideoPicture(const uint8_t* picture, const uint8_t palette[768], VideoScale scale,
+                      uint8_t* rgb0) {
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t colour[4] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 0};
+    std::memcpy(&colours[i], colour, 4);
+  }
+  Blocks(picture, colours, scale, rgb0);
+}
+
+void Yuv420FromRgb0(const uint8_t* rgb0, int width, int height, int firstRow, int endRow,
+                    uint8_t* planes) {
+  const auto w = static_cast<size_t>(width);
+  const size_t lumaBytes = w * static_cast<size_t>(height);
+  uint8_t* cb = planes + lumaBytes;
+  uint8_t* cr = cb + lumaBytes / 4;
+  for (auto y = static_cast<size_t>(firstRow); y < static_cast<size_t>(endRow); y += 2) {
+    const uint8_t* top = rgb0 + y * w * 4;
+    const uint8_t* bottom = top + w * 4;
+    uint8_t* lumaTop = planes + y * w;
+    uint8_t* lumaBottom = lumaTop + w;
+    uint8_t* cbRow = cb + y / 2 * (w / 2);
+    uint8_t* crRow = cr + y / 2 * (w / 2);
+    for (size_t x = 0; x < w; x += 2) {
+      const uint8_t* a = top + x * 4;
+      const uint8_t* b = bottom + x * 4;
+      lumaTop[x] = Luma(a);
+      lumaTop[x + 1] = Luma(a + 4);
+      lumaBottom[x] = Luma(b);
+      lumaBottom[x + 1] = Luma(b + 4);
+      const int32_t r = a[0] + a[4] + b[0] + b[4];
+      const int32_t g = a[1] + a[5] + b[1] + b[5];
+      const int32_t bl = a[2] + a[6] + b[2] + b[6];
+      cbRow[x / 2] = Chroma(r, g, bl, kCbR, kCbG, kCbB);
+      crRow[x / 2] = Chroma(r, g, bl, kCrR, kCrG, kCrB);
+    }
+  }
+}
+
+VideoFramer::VideoFramer(VideoScale scale, VideoPixels pixels)
+    : scale_(scale), pixels_(pixels), frame_(VideoFrameBytes(scale, pixels)) {
+  if (pixels_ == VideoPixels::kYuv420) {
+    rgb0_.resize(static_cast<size_t>(scale.Width()) * static_cast<size_t>(scale.Height()) * 4);
+  }
+}
+
+std::span<const uint8_t> VideoFramer::Make(const uint8_t* picture, const uint8_t palette[768]) {
+  if (pixels_ != VideoPixels::kYuv420) {
+    MakeVideoFrame(picture, palette, scale_, pixels_, frame_.data());
+    return frame_;
+  }
+  DrawVideoPicture(picture, palette, scale_, rgb0_.data());
+  Yuv420FromRgb0(rgb0_.data(), scale_.Width(), scale_.Height(), 0, scale_.Height(),
+                 frame_.data());
+  return frame_;
 }
 
 }  // namespace host
