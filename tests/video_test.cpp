@@ -353,6 +353,52 @@ TEST(Mp4Video, TheEncodersBlocksRepeatEachSampleExactly) {
   std::filesystem::remove_all(dir);
 }
 
+// The upload's frames go to ffmpeg as the archive's do, and its filter makes the 10 x 6 blocks
+// and the 4:2:0: each chroma sample lies within one block, so every sample must come out as
+// its block, exactly.
+TEST(UploadVideo, TheEncodersBlocksKeepEachPixelsColourWhole) {
+  SKIP_WITHOUT_FFMPEG();
+  std::string error;
+  const auto format = host::VideoFormatFor("show.mp4", error, host::VideoProfile::kUpload, 60);
+  ASSERT_TRUE(format) << error;
+  const std::filesystem::path dir = test::MakeRunFolder();
+  const auto input = dir / "picture.yuv";
+  std::vector<uint8_t> planes(320 * 400 * 3);
+  uint32_t seed = 9;
+  for (auto& v : planes) {
+    seed = seed * 1103515245u + 12345u;
+    v = static_cast<uint8_t>(seed >> 16);
+  }
+  std::ofstream(input, std::ios::binary)
+      .write(reinterpret_cast<const char*>(planes.data()), static_cast<std::streamsize>(planes.size()));
+  const auto args = host::EncoderArguments(*format, host::ProfileScale(format->profile, {}),
+                                           std::nullopt, "show.mp4");
+  const auto vf = std::find(args.begin(), args.end(), "-vf");
+  ASSERT_NE(vf, args.end());
+  const auto pixels = std::find(args.begin(), args.end(), "-pix_fmt");
+  ASSERT_NE(pixels, args.end());
+  ASSERT_EQ(*(pixels + 1), "yuv444p");
+  const auto out = Output("ffmpeg -v error -nostdin -f rawvideo -pix_fmt yuv444p -video_size "
+                          "320x400 -i " + Quote(input.string()) + " -vf " + Quote(*(vf + 1)) +
+                          " -f rawvideo -pix_fmt yuv420p -");
+  ASSERT_EQ(out.size(), 3200u * 2400 * 3 / 2);
+  size_t wrong = 0;
+  size_t at = 0;
+  for (size_t p = 0; p < 3; ++p) {
+    const size_t width = p == 0 ? 3200 : 1600;
+    const size_t height = p == 0 ? 2400 : 1200;
+    const size_t blockX = width / 320;
+    const size_t blockY = height / 400;
+    for (size_t y = 0; y < height; ++y) {
+      for (size_t x = 0; x < width; ++x, ++at) {
+        wrong += static_cast<uint8_t>(out[at]) != planes[p * 128000 + y / blockY * 320 + x / blockX];
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  std::filesystem::remove_all(dir);
+}
+
 // A run of korvid-capture with a chosen PATH, in a fresh run folder.
 struct PlainRun {
   int exitCode = -1;

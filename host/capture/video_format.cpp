@@ -73,7 +73,12 @@ std::optional<VideoFormat> SharedFormat(const std::string& path, const std::stri
   VideoFormat format;
   format.profile = profile;
   format.rate = rate;
-  format.pixels = VideoPixels::kYuv420;
+  // The web video's picture is drawn here at its size, for 4:2:0 made from the four pixels of
+  // each chroma sample (its blocks are odd, 5 x 3). The upload's even blocks keep each chroma
+  // sample within one pixel's block, and nine times the pixels through the pipe would cost more
+  // than its encoding: it goes as the archive's does, as the 320 x 400 picture in full colour
+  // from which ffmpeg makes the blocks.
+  format.pixels = profile == VideoProfile::kWeb ? VideoPixels::kYuv420 : VideoPixels::kYuv444;
   const std::string what = profile == VideoProfile::kWeb ? "--video-for web" : "--video-for upload";
   if (extension == ".mp4" || extension == ".m4v" || special) {
     format.muxer = "mp4";
@@ -165,10 +170,17 @@ std::string H264Level(const VideoFormat& format) {
 
 namespace {
 
-// What the web and upload videos give their encoders: pictures at their size in 4:2:0, made
-// here, so no filter but the shape they are shown in.
-void SharedEncoding(const VideoFormat& format, bool sound, std::vector<std::string>& args) {
-  args.insert(args.end(), {"-vf", "setsar=1"});
+// What the web and upload videos give their encoders: pictures in 4:2:0 at their size, with
+// square pixels.
+void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
+                    std::vector<std::string>& args) {
+  const VideoScale piped = PipedScale(format.pixels, scale);
+  args.insert(args.end(),
+              {"-vf", piped.x == scale.x && piped.y == scale.y
+                          ? std::string("setsar=1")
+                          : "scale=" + std::to_string(scale.Width()) + ":" +
+                                std::to_string(scale.Height()) +
+                                ":flags=neighbor,format=yuv420p,setsar=1"});
   if (format.codec == VideoCodec::kVp9) {
     // libvpx's quickest real-time mode, its rows and tiles on several threads, at a constant
     // quality.
@@ -245,7 +257,7 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
   }
 
   if (format.profile != VideoProfile::kArchive) {
-    SharedEncoding(format, soundRate.has_value(), args);
+    SharedEncoding(format, scale, soundRate.has_value(), args);
     AddOutput(format, path, args);
     return args;
   }
