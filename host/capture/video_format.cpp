@@ -191,13 +191,14 @@ void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
     // A size a page can carry at a level every phone decodes; the rate held under the level's
     // ceiling so that a hardware decoder's buffer never overflows. Neither deblocking nor
     // psychovisual tuning: both soften the edges of the blocks and the fine lines of the
-    // 400-line screens, which then cost more bits to come near. Few frames in flight, as for
-    // the archive, to stay under half a gigabyte.
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-tune",
+    // 400-line screens, which then cost more bits to come near. No B-frames: on the plasma
+    // they cost x264 half as much again for a few percent of the size. Few frames in flight,
+    // as for the archive, to stay under half a gigabyte.
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "21", "-tune",
                              "animation", "-profile:v", "high", "-level:v", H264Level(format),
                              "-maxrate", "40M", "-bufsize", "40M", "-threads", "8",
                              "-rc-lookahead", "6", "-x264-params",
-                             "no-deblock=1:psy-rd=0:sync-lookahead=3"});
+                             "no-deblock=1:psy-rd=0:bframes=0:sync-lookahead=3"});
   } else {
     // Nine times the pixels at the same pace: x264's quickest analysis, kept in High profile by
     // its 8 x 8 transform, at a quality sites take as a master.
