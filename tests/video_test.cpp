@@ -740,20 +740,31 @@ double LumaSignalToNoise(const std::vector<double>& expected, const Value* got) 
 
 // At 60 frames a second, picture k is the frame on screen k / 60 s into the clip, as a 60 Hz
 // monitor shows it: the picture is that frame's --png, not its neighbours'.
-TEST(SixtyHertzVideo, EachPictureIsTheFrameOnScreenAtItsTime) {
+struct SixtyHertzCase {
+  const char* profile;
+  int scaleX;
+  int scaleY;
+};
+
+void PrintTo(const SixtyHertzCase& c, std::ostream* os) { *os << c.profile; }
+
+class SixtyHertzVideo : public ::testing::TestWithParam<SixtyHertzCase> {};
+
+TEST_P(SixtyHertzVideo, EachPictureIsTheFrameOnScreenAtItsTime) {
   SKIP_WITHOUT_FFMPEG();
+  const SixtyHertzCase& param = GetParam();
   constexpr uint64_t kFrames = 300;  // 1339 to 1638: 5 s of the plasma
-  // The first dozen (frame 6 of the clip is never on screen at a refresh), 2.5 s, the last.
-  std::vector<uint64_t> pictures;
-  for (uint64_t k = 0; k < 12; ++k) pictures.push_back(k);
-  pictures.push_back(150);
-  pictures.push_back(host::RefreshesBefore(kFrames, 60) - 1);
+  // The first frames and the seventh picture, which shows frame 7: frame 6 of the clip is on
+  // screen at no refresh. Then 2.5 s, and the last.
+  std::vector<uint64_t> pictures = {0, 1, 5, 6, 7, 150, host::RefreshesBefore(kFrames, 60) - 1};
+  ASSERT_EQ(host::FrameAtRefresh(6, 60), 7u);
   ASSERT_EQ(host::FrameAtRefresh(150, 60), 175u);
 
+  const std::string name = std::string(param.profile) + ".mp4";
   std::vector<std::string> args = {"--frames", std::to_string(kClipFirst) + "-" +
                                                    std::to_string(kClipFirst + kFrames - 1),
-                                   "--video-for", "web", "--video", "web.mp4", "--time-of-day",
-                                   "12:00:00.00"};
+                                   "--video-for", param.profile, "--video", name,
+                                   "--time-of-day", "12:00:00.00"};
   std::vector<uint64_t> frames;  // of the show, around each picture's
   for (const uint64_t k : pictures) {
     const uint64_t shown = kClipFirst + host::FrameAtRefresh(k, 60);
@@ -769,7 +780,7 @@ TEST(SixtyHertzVideo, EachPictureIsTheFrameOnScreenAtItsTime) {
   }
   const auto result = RunCapture(args, kWithSound);
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  const auto video = result.dir / "web.mp4";
+  const auto video = result.dir / name;
 
   // Every picture at k / 60 s exactly.
   const auto times = PacketTimes(video, "v");
@@ -787,10 +798,11 @@ TEST(SixtyHertzVideo, EachPictureIsTheFrameOnScreenAtItsTime) {
   const auto decoded = Output("ffmpeg -v error -nostdin -i " + Quote(video.string()) +
                               " -map 0:v -vf " + Quote("select=" + select) +
                               " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -");
-  constexpr size_t kPlane = 1600 * 1200;
+  const size_t kPlane = 320u * 400 * static_cast<size_t>(param.scaleX * param.scaleY);
   ASSERT_EQ(decoded.size(), pictures.size() * kPlane * 3 / 2);
   const auto luma = [&](uint64_t frame) {
-    return LumaPlane(ScaledPng(result.dir / (std::to_string(frame) + ".png"), 5, 3));
+    return LumaPlane(ScaledPng(result.dir / (std::to_string(frame) + ".png"), param.scaleX,
+                               param.scaleY));
   };
   for (size_t i = 0; i < pictures.size(); ++i) {
     const auto* got = reinterpret_cast<const uint8_t*>(decoded.data() + i * kPlane * 3 / 2);
@@ -816,5 +828,12 @@ TEST(SixtyHertzVideo, EachPictureIsTheFrameOnScreenAtItsTime) {
   }
   std::filesystem::remove_all(result.dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Profiles, SixtyHertzVideo,
+                         ::testing::Values(SixtyHertzCase{"web", 5, 3},
+                                           SixtyHertzCase{"upload", 10, 6}),
+                         [](const ::testing::TestParamInfo<SixtyHertzCase>& c) {
+                           return std::string(c.param.profile);
+                         });
 
 }  // namespace
