@@ -185,7 +185,7 @@ void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
     // libvpx's quickest real-time mode, its rows and tiles on several threads, at a constant
     // quality.
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
-                             "-row-mt", "1", "-tile-columns", "2", "-threads", "8", "-crf", "32",
+                             "-row-mt", "1", "-tile-columns", "2", "-threads", "8", "-crf", "36",
                              "-b:v", "0"});
   } else if (format.profile == VideoProfile::kWeb) {
     // A size a page can carry at a level every phone decodes; the rate held under the level's
