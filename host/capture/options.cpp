@@ -236,7 +236,8 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
             " at a quality of its own";
     return std::nullopt;
   }
-  if (options.videoProfile == VideoProfile::kArchive && options.videoRate.value_or(0) != 0) {
+  if (options.videoProfile == VideoProfile::kArchive &&
+      options.videoRate.value_or(kNativeRate) != kNativeRate) {
     error = "--video-rate 60 is for --video-for web or upload: an archive keeps every frame at "
             "the adapter's 70.086 a second";
     return std::nullopt;
