@@ -673,6 +673,12 @@ TEST_P(VideoProfiles, HoldTheirCodecSizeRateLevelAndSoundInStep) {
   const uint64_t pictures = sixty ? host::RefreshesBefore(kClipFrames, 60) : kClipFrames;
   EXPECT_EQ(Probe(video, "v", "stream=nb_read_frames", true), std::to_string(pictures) + "\n");
   EXPECT_EQ(Probe(video, "a", "stream=codec_name"), std::string(p.sound) + "\n");
+  // MP4 and MOV with their index before the pictures, so that they play while they download.
+  if (std::filesystem::path(p.file).extension() != ".webm") {
+    const auto bytes = test::ReadFileBytes(video);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    EXPECT_LT(text.find("moov"), text.find("mdat")) << "the index is behind the pictures";
+  }
 
   // The clip lasts as long as its frames on the adapter, in pictures and in sound, both from 0:
   // the sound is in step with the pictures to within one picture, as in the show.
