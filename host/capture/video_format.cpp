@@ -75,8 +75,8 @@ std::optional<VideoFormat> SharedFormat(const std::string& path, const std::stri
   format.rate = rate;
   // The web video's picture is drawn here at its size, for 4:2:0 made from the four pixels of
   // each chroma sample (its blocks are odd, 5 x 3). The upload's even blocks keep each chroma
-  // sample within one pixel's block, and nine times the pixels through the pipe would cost more
-  // than its encoding: it goes as the archive's does, as the 320 x 400 picture in full colour
+  // sample within one pixel's block, and four times the web's pixels through the pipe would
+  // cost more than its encoding: it goes as the archive's does, as the 320 x 400 picture in full colour
   // from which ffmpeg makes the blocks.
   format.pixels = profile == VideoProfile::kWeb ? VideoPixels::kYuv420 : VideoPixels::kYuv444;
   const std::string what = profile == VideoProfile::kWeb ? "--video-for web" : "--video-for upload";
@@ -192,7 +192,7 @@ void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
     // ceiling so that a hardware decoder's buffer never overflows. Neither deblocking nor
     // psychovisual tuning: both soften the edges of the blocks and the fine lines of the
     // 400-line screens, which then cost more bits to come near. No B-frames: on the plasma
-    // they cost x264 half as much again for a few percent of the size. Few frames in flight,
+    // they cost x264 two fifths more work for a tenth of the size. Few frames in flight,
     // as for the archive, to stay under half a gigabyte.
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "21", "-tune",
                              "animation", "-profile:v", "high", "-level:v", H264Level(format),
@@ -200,8 +200,8 @@ void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
                              "-rc-lookahead", "6", "-x264-params",
                              "no-deblock=1:psy-rd=0:bframes=0:sync-lookahead=3"});
   } else {
-    // Nine times the pixels at the same pace: x264's quickest analysis, kept in High profile by
-    // its 8 x 8 transform, at a quality sites take as a master.
+    // Four times the web video's pixels at the same pace: x264's quickest analysis, kept in
+    // High profile by its 8 x 8 transform, at a quality sites take as a master.
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "12", "-tune",
                              "animation", "-profile:v", "high", "-level:v", H264Level(format),
                              "-x264-params", "8x8dct=1"});
