@@ -25,8 +25,13 @@ constexpr double kFramesPerSecond = 125875.0 / 1796.0;
 
 }  // namespace
 
-VideoProgress::VideoProgress(std::string path, double framesPerSecond, uint64_t showFrames)
-    : path_(std::move(path)), framesPerSecond_(framesPerSecond), showFrames_(showFrames),
+uint64_t VideoFrames(FrameRange frames) {
+  const uint64_t last = std::min(frames.last, kShowFrames);
+  return frames.first <= last ? last - frames.first + 1 : 0;
+}
+
+VideoProgress::VideoProgress(std::string path, uint64_t total, double framesPerSecond)
+    : path_(std::move(path)), total_(total), framesPerSecond_(framesPerSecond),
       start_(std::chrono::steady_clock::now()), shown_(start_) {}
 
 void VideoProgress::Update(uint64_t frames) {
@@ -34,10 +39,10 @@ void VideoProgress::Update(uint64_t frames) {
   const auto now = std::chrono::steady_clock::now();
   if (now - shown_ < std::chrono::milliseconds(250)) return;
   shown_ = now;
-  if (frames <= showFrames_) {
+  if (frames <= total_) {
     std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu of %llu, %.2fx real time\033[K",
                  path_.c_str(), static_cast<unsigned long long>(frames),
-                 static_cast<unsigned long long>(showFrames_), Speed(frames));
+                 static_cast<unsigned long long>(total_), Speed(frames));
   } else {
     std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu, %.2fx real time\033[K",
                  path_.c_str(), static_cast<unsigned long long>(frames), Speed(frames));
@@ -65,14 +70,16 @@ double VideoProgress::Speed(uint64_t frames) const {
 }
 
 VideoSink::VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
-                     CaptureSound& sound, bool progress, uint64_t first)
+                     CaptureSound& sound, bool progress, FrameRange frames)
     : encoder_(std::move(encoder)), output_(std::move(output)), path_(output_.Path()),
-      first_(first), format_(std::move(format)), scale_(scale), sound_(&sound) {
+      first_(frames.first), format_(std::move(format)), scale_(scale), sound_(&sound) {
   if (progress) {
-    progress_.emplace(path_, format_.rate == kNativeRate ? kFramesPerSecond : format_.rate,
-                      format_.rate == kNativeRate
-                          ? kShowFrames
-                          : RefreshesBefore(kShowFrames, static_cast<uint64_t>(format_.rate)));
+    const uint64_t shown = VideoFrames(frames);
+    if (format_.rate == kNativeRate) {
+      progress_.emplace(path_, shown, kFramesPerSecond);
+    } else {
+      progress_.emplace(path_, RefreshesBefore(shown, Rate()), format_.rate);
+    }
   }
 }
 
@@ -237,13 +244,13 @@ std::optional<std::string> FindVideoEncoder() { return FindOnPath("ffmpeg"); }
 
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
-                                         uint64_t first, std::string& error,
+                                         FrameRange frames, std::string& error,
                                          VideoQuality quality, VideoProfile profile, int rate) {
   auto format = VideoFormatFor(output.Path(), error, profile, rate);
   if (!format) return nullptr;
   format->quality = quality;
   return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format),
-                                     ProfileScale(profile, scale), sound, progress, first);
+                                     ProfileScale(profile, scale), sound, progress, frames);
 }
 
 }  // namespace host
