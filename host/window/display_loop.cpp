@@ -195,11 +195,7 @@ void DisplayLoop::BeginEarlyEnd() {
 void DisplayLoop::EndNow() {
   window_.reset();
   SDL_Quit();
-  terminal_.Restore();
-  // Not fflush(nullptr): it would wait for the lock of standard input, which the show holds.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(windowFailed_ ? 1 : pc::kBreakExitCode);
+  EndProgramNow(terminal_, windowFailed_ ? 1 : pc::kBreakExitCode);
 }
 
 }  // namespace host

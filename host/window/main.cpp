@@ -19,6 +19,7 @@
 #include "host/window/video_window.h"
 #include "host/window/window_host.h"
 #include "pc/machine.h"
+#include "pc/program_exit.h"
 
 namespace {
 
@@ -96,7 +97,11 @@ int main(int argc, char** argv) {
   host::SdlAudio audio;  // outlives the machine, whose music kit plays on it
 
   host::ShowLink link;
-  host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
+  // A break that the display's thread does not come to take within a second (it waits inside SDL
+  // for a window manager that has not shown the window yet) ends the program from the watcher.
+  host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); },
+                              [&terminal] { host::EndProgramNow(terminal, pc::kBreakExitCode); },
+                              1000);
 
   TypedLines answers(options->sound ? host::TypedAnswers(*options->sound) : "", std::cout);
   std::istream typed(&answers);
