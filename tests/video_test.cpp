@@ -371,7 +371,8 @@ TEST(UploadVideo, TheEncodersBlocksKeepEachPixelsColourWhole) {
     v = static_cast<uint8_t>(seed >> 16);
   }
   std::ofstream(input, std::ios::binary)
-      .write(reinterpret_cast<const char*>(planes.data()), static_cast<std::streamsize>(planes.size()));
+      .write(reinterpret_cast<const char*>(planes.data()),
+             static_cast<std::streamsize>(planes.size()));
   const auto args = host::EncoderArguments(*format, host::ProfileScale(format->profile, {}),
                                            std::nullopt, "show.mp4");
   const auto vf = std::find(args.begin(), args.end(), "-vf");
@@ -392,7 +393,8 @@ TEST(UploadVideo, TheEncodersBlocksKeepEachPixelsColourWhole) {
     const size_t blockY = height / 400;
     for (size_t y = 0; y < height; ++y) {
       for (size_t x = 0; x < width; ++x, ++at) {
-        wrong += static_cast<uint8_t>(out[at]) != planes[p * 128000 + y / blockY * 320 + x / blockX];
+        const uint8_t want = planes[p * 128000 + y / blockY * 320 + x / blockX];
+        wrong += static_cast<uint8_t>(out[at]) != want;
       }
     }
   }

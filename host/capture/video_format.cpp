@@ -76,8 +76,8 @@ std::optional<VideoFormat> SharedFormat(const std::string& path, const std::stri
   // The web video's picture is drawn here at its size, for 4:2:0 made from the four pixels of
   // each chroma sample (its blocks are odd, 5 x 3). The upload's even blocks keep each chroma
   // sample within one pixel's block, and four times the web's pixels through the pipe would
-  // cost more than its encoding: it goes as the archive's does, as the 320 x 400 picture in full colour
-  // from which ffmpeg makes the blocks.
+  // cost more than its encoding: it goes as the archive's does, as the 320 x 400 picture in
+  // full colour from which ffmpeg makes the blocks.
   format.pixels = profile == VideoProfile::kWeb ? VideoPixels::kYuv420 : VideoPixels::kYuv444;
   const std::string what = profile == VideoProfile::kWeb ? "--video-for web" : "--video-for upload";
   if (extension == ".mp4" || extension == ".m4v" || special) {
