@@ -106,7 +106,7 @@ bool ParseTestSignal(const char* text, uint64_t& frame, int& signal) {
 int main(int argc, char** argv) {
   std::string error;
   auto options = host::ParseCaptureOptions(argc, argv, error);
-  if (!options) {
+  if (!options || !host::CheckVideoOptions(*options, error)) {
     std::cerr << "korvid-capture: " << error << '\n' << host::CaptureUsage();
     return kUsageExit;
   }

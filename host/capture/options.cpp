@@ -242,6 +242,10 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
     error = "unexpected argument '" + std::string(argv[optind]) + "'";
     return std::nullopt;
   }
+  return options;
+}
+
+bool CheckVideoOptions(const CaptureOptions& options, std::string& error) {
   if (options.videoProfile != VideoProfile::kArchive &&
       (options.videoScaleChosen || options.videoQualityChosen)) {
     error = std::string(options.videoScaleChosen ? "--video-scale" : "--video-quality") +
@@ -249,19 +253,19 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
             (options.videoProfile == VideoProfile::kWeb ? "web is 1600 x 1200"
                                                         : "upload is 3200 x 2400") +
             " at a quality of its own";
-    return std::nullopt;
+    return false;
   }
   if (options.videoProfile == VideoProfile::kArchive &&
       options.videoRate.value_or(kNativeRate) != kNativeRate) {
     error = "--video-rate 60 is for --video-for web or upload: an archive keeps every frame at "
             "the adapter's 70.086 a second";
-    return std::nullopt;
+    return false;
   }
   if (options.videoPath &&
       !VideoFormatFor(*options.videoPath, error, options.videoProfile, options.VideoRate())) {
-    return std::nullopt;
+    return false;
   }
-  return options;
+  return true;
 }
 
 int CaptureOptions::VideoRate() const {

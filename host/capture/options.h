@@ -53,6 +53,11 @@ struct CaptureOptions {
 // Parses the command line; on a mistake gives nothing and puts the reason in error.
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error);
 
+// Whether the video options go together and the video's name asks for a format they can make;
+// false with the reason in error. Apart from the parsing, so that a host that makes no video
+// carries none of this.
+bool CheckVideoOptions(const CaptureOptions& options, std::string& error);
+
 std::string CaptureUsage();
 
 }  // namespace host
