@@ -128,6 +128,10 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
     if (!key.repeat) window_->ToggleFullScreen();
   } else if (code == SDL_SCANCODE_F12) {
     if (!key.repeat) SaveScreenshot();
+  } else if (code == SDL_SCANCODE_F10) {
+    if (key.repeat) return;
+    window_->CycleLook();
+    std::cerr << settings_.program << ": " << window_->DescribeLook() << '\n';
   } else if (code == SDL_SCANCODE_PAUSE) {
     if (key.repeat) return;
     held_ = !held_;
@@ -159,7 +163,9 @@ void DisplayLoop::SaveScreenshot() {
   if (shown == nullptr) return;
   if (!picturesFolder_) picturesFolder_ = PicturesFolder();
   std::string said;
-  host::SaveScreenshot(*shown, std::max(shown->frame, retrace), *picturesFolder_, said);
+  ScreenImage screen;
+  screen.pixels = window_->ScreenPixels(screen.width, screen.height);
+  host::SaveScreenshot(*shown, std::max(shown->frame, retrace), *picturesFolder_, said, &screen);
   std::cerr << settings_.program << ": " << said << '\n';
 }
 
@@ -173,6 +179,8 @@ void DisplayLoop::GrantWindowWish() {
       std::cerr << settings_.program << ": " << error << '\n';
       windowFailed_ = true;
       BeginEarlyEnd();
+    } else if (window_->LookFallsBack()) {
+      std::cerr << settings_.program << ": " << window_->DescribeLook() << '\n';
     }
   } else if (!*wish) {
     window_.reset();

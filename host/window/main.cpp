@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   host::DisplaySettings settings;
   settings.program = program;
   settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
-                     options->scaling};
+                     options->scaling, options->look};
   host::DisplayLoop display(link, terminal, nullptr, settings);
   return display.Run([&machine] {
     const int code = pc::RunProgram(machine, KorvidMain);

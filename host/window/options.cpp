@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-enum { kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kDir };
+enum { kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kLook, kDir };
 
 const option kLong[] = {{"help", no_argument, nullptr, kHelp},
                         {"version", no_argument, nullptr, kVersion},
@@ -18,6 +18,7 @@ const option kLong[] = {{"help", no_argument, nullptr, kHelp},
                         {"fullscreen", no_argument, nullptr, kFullScreen},
                         {"window", required_argument, nullptr, kWindow},
                         {"scale", required_argument, nullptr, kScale},
+                        {"look", required_argument, nullptr, kLook},
                         {"dir", required_argument, nullptr, kDir},
                         {nullptr, 0, nullptr, 0}};
 
@@ -83,13 +84,18 @@ std::string WindowUsage(const std::string& program) {
          "  --scale sharp|integer\n"
          "                     sharp (the default) fills the largest 4:3 rectangle with even,\n"
          "                     sharp pixels; integer enlarges by whole multiples only\n"
+         "  --look auto|sharp|vga\n"
+         "                     vga draws the fine scan lines of a VGA monitor, where the\n"
+         "                     screen has 3 or more pixels a scan line (a picture 1200 high);\n"
+         "                     sharp never; auto (the default) wherever they show\n"
          "  --dir DIR          the show's folder, holding korvid.exe and korvid.001 (default:\n"
          "                     the program's own folder, or the installed one)\n"
          "  --help             shows this help and exits\n"
          "  --version          shows the version and exits\n"
          "\n"
-         "In the window: F11 or Alt+Enter toggles full screen, F12 saves a screenshot, Pause\n"
-         "holds the show until the next key; any other key goes to the show.\n";
+         "In the window: F11 or Alt+Enter toggles full screen, F10 cycles the look (auto, sharp,\n"
+         "vga), F12 saves a screenshot, Pause holds the show until the next key; any other key\n"
+         "goes to the show.\n";
 }
 
 std::string TypedAnswers(const SoundChoice& sound) {
@@ -130,6 +136,14 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
           options.scaling = Scaling::kInteger;
         } else {
           error = "--scale " + std::string(arg) + ": not sharp or integer";
+          return std::nullopt;
+        }
+        break;
+      case kLook:
+        if (const auto look = LookNamed(arg)) {
+          options.look = *look;
+        } else {
+          error = "--look " + std::string(arg) + ": not auto, sharp or vga";
           return std::nullopt;
         }
         break;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "host/look.h"
 #include "host/window/sharp_layout.h"
 
 namespace host {
@@ -21,6 +22,7 @@ struct WindowOptions {
   int windowWidth = 0;  // 0: the comfortable size for the desktop
   int windowHeight = 0;
   Scaling scaling = Scaling::kSharp;
+  Look look = Look::kAuto;
   std::optional<std::string> showDir;
 };
 

@@ -1,6 +1,7 @@
 #include "host/window/video_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -94,6 +95,7 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
                                                std::string& error) {
   std::unique_ptr<VideoWindow> w(new VideoWindow());
   w->scaling_ = settings.scaling;
+  w->look_ = settings.look;
   SDL_DisplayMode desktop{};
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
   int width = settings.width;
@@ -246,9 +248,22 @@ void VideoWindow::DrawOnCpu() {
     outputHeight_ = surface->h;
     layout_ = Layout(outputWidth_, outputHeight_, 1 << 15);
     scaler_.Configure(layout_);
+    if (Drawn() == Look::kVga) vga_.Configure(layout_.width, layout_.height);
   }
+  const bool vga = Drawn() == Look::kVga;
+  const bool newLook = vga != cpuVga_;
+  if (newLook) {
+    cpuVga_ = vga;
+    if (vga && vga_.Width() != layout_.width) vga_.Configure(layout_.width, layout_.height);
+    scaler_.Invalidate();
+    vga_.Invalidate();
+  }
+  const bool whole = newSurface || newLook || !last_ || exposed_;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (newSurface || !last_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (newSurface || newLook || !last_) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  changedRects_.clear();
   if (last_) {
     uint32_t colours[256];
     DacToArgb(last_->dac.data(), colours);
@@ -258,24 +273,69 @@ void VideoWindow::DrawOnCpu() {
     }
     const ptrdiff_t pitch = surface->pitch / 4;
     auto* origin = static_cast<uint32_t*>(surface->pixels) + layout_.y * pitch + layout_.x;
-    scaler_.Draw(last_->picture.data(), colours, origin, pitch);
+    if (vga) {
+      vga_.Draw(last_->picture.data(), colours, origin, pitch);
+      for (const auto& band : vga_.Changed()) {
+        changedRects_.push_back(
+            {layout_.x, layout_.y + band.first, layout_.width, band.last - band.first});
+      }
+    } else {
+      scaler_.Draw(last_->picture.data(), colours, origin, pitch);
+      for (const auto& area : scaler_.Changed()) {
+        changedRects_.push_back(
+            {layout_.x + area.x, layout_.y + area.y, area.width, area.height});
+      }
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (newSurface || !last_ || exposed_) {
+  if (whole) {
     SDL_UpdateWindowSurface(window_.get());
-  } else {
+  } else if (!changedRects_.empty()) {
     // Only what changed goes to the display.
-    changedRects_.clear();
-    for (const auto& area : scaler_.Changed()) {
-      changedRects_.push_back(
-          {layout_.x + area.x, layout_.y + area.y, area.width, area.height});
-    }
-    if (!changedRects_.empty()) {
-      SDL_UpdateWindowSurfaceRects(window_.get(), changedRects_.data(),
-                                   static_cast<int>(changedRects_.size()));
-    }
+    SDL_UpdateWindowSurfaceRects(window_.get(), changedRects_.data(),
+                                 static_cast<int>(changedRects_.size()));
   }
   exposed_ = false;
+}
+
+void VideoWindow::CycleLook() {
+  look_ = NextLook(look_);
+  Redraw();
+}
+
+std::string VideoWindow::DescribeLook() const {
+  char perLine[64];
+  std::snprintf(perLine, sizeof perLine, "%.2f screen pixels a scan line",
+                layout_.height / static_cast<double>(kPictureHeight));
+  const std::string said = std::string("look ") + LookName(look_);
+  switch (look_) {
+    case Look::kSharp: return said + ": sharp pixels";
+    case Look::kAuto:
+      return said + (Drawn() == Look::kVga ? ": the scan lines of a VGA monitor, at "
+                                           : ": sharp pixels, at ") +
+             perLine + " (lines from " + std::to_string(kLinesFromPixels) + ")";
+    case Look::kVga:
+      return said + (Drawn() == Look::kVga
+                         ? std::string(": the scan lines of a VGA monitor, at ") + perLine
+                         : std::string(": drawn sharp here, ") + perLine + " are too few for " +
+                               "its lines (they need " + std::to_string(kLinesFromPixels) + ")");
+  }
+  return said;
+}
+
+std::vector<uint32_t> VideoWindow::ScreenPixels(int& width, int& height) const {
+  width = outputWidth_;
+  height = outputHeight_;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height),
+                               0xFF000000u);
+  if (!last_ || layout_.width <= 0) return pixels;
+  uint32_t colours[256];
+  DacToArgb(last_->dac.data(), colours);
+  const LookTables tables =
+      LookTablesFor(look_, layout_.width, layout_.height, layout_.factorX, layout_.factorY);
+  DrawLook(tables, last_->picture.data(), colours,
+           pixels.data() + static_cast<ptrdiff_t>(layout_.y) * width + layout_.x, width);
+  return pixels;
 }
 
 void VideoWindow::Show(std::unique_ptr<DisplayFrame>& frame) {

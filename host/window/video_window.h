@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/look.h"
 #include "host/window/frame_mailbox.h"
 #include "host/window/sharp_layout.h"
 #include "host/window/sharp_scaler.h"
@@ -36,6 +37,7 @@ struct WindowSettings {
   int width = 0;  // 0: a comfortable size for the desktop
   int height = 0;
   Scaling scaling = Scaling::kSharp;
+  Look look = Look::kAuto;
 };
 
 // The window the show is seen in: the picture through the DAC, in the 4:3 shape of a VGA
@@ -62,6 +64,15 @@ class VideoWindow {
   Uint32 Id() const { return SDL_GetWindowID(window_.get()); }
   // How it draws and the size drawn, for measurements: "opengl 1152x864".
   std::string Describe() const;
+  // The next look (auto, sharp, vga), drawn at once.
+  void CycleLook();
+  // The look chosen and the one drawn at this size, in one line: "look vga: ...".
+  std::string DescribeLook() const;
+  // Whether the look chosen is drawn as another at this size (vga where lines cannot show).
+  bool LookFallsBack() const { return look_ == Look::kVga && Drawn() != Look::kVga; }
+  // The frame on screen as the window shows it, width x height 0xAARRGGBB pixels, drawn on the
+  // CPU (which every path equals), and the size.
+  std::vector<uint32_t> ScreenPixels(int& width, int& height) const;
 
   // The window was destroyed by another program (the event tells, or it is known already);
   // nothing is drawn in it any more.
@@ -94,6 +105,7 @@ class VideoWindow {
   void Draw();
   void DrawWithRenderer();
   void DrawOnCpu();
+  Look Drawn() const { return LookDrawn(look_, layout_.height); }
 
   std::unique_ptr<X11WindowGuard> guard_;  // outlives the window it guards
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
@@ -101,6 +113,8 @@ class VideoWindow {
   Texture picture_;   // 320 x 400, sampled nearest
   Texture enlarged_;  // the picture times whole factors, smoothed down to the window
   SharpScaler scaler_;
+  VgaScaler vga_;
+  bool cpuVga_ = false;  // the CPU last drew the vga look
   SDL_Surface* surface_ = nullptr;  // the window surface the scaler last drew into
   std::vector<SDL_Rect> changedRects_;
   bool exposed_ = false;  // the whole window goes to the display again
@@ -114,6 +128,7 @@ class VideoWindow {
   bool managed_ = true;  // a window manager carries out full screen
   SDL_Rect windowed_{};  // where the window was before it covered the screen itself
   Scaling scaling_ = Scaling::kSharp;
+  Look look_ = Look::kAuto;
 };
 
 }  // namespace host
