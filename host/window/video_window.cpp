@@ -101,19 +101,32 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
   int width = settings.width;
   int height = settings.height;
   if (width <= 0 || height <= 0) ComfortableWindowSize(desktop.w, desktop.h, width, height);
-  w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    width, height,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                        SDL_WINDOW_HIDDEN));
-  if (!w->window_) {
-    error = std::string("cannot open the window: ") + SDL_GetError();
-    return nullptr;
-  }
-  SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
-  w->SetIcon();
-  // A renderer named in SDL_RENDER_DRIVER is the user's choice, kept whatever it is.
+  // A renderer named in SDL_RENDER_DRIVER is the user's choice, kept whatever it is; OpenGL's
+  // is our own, which draws every look.
   const bool chosen = !Unset("SDL_RENDER_DRIVER");
-  if (chosen || HasGraphicsDevice()) {
+  const bool chosenGl = chosen && std::strcmp(std::getenv("SDL_RENDER_DRIVER"), "opengl") == 0;
+  const auto makeWindow = [&](Uint32 flags) {
+    w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      width, height,
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                          SDL_WINDOW_HIDDEN | flags));
+    if (!w->window_) {
+      error = std::string("cannot open the window: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
+    w->SetIcon();
+    return true;
+  };
+  bool drawsWithGl = false;
+  if (chosenGl || (!chosen && HasGraphicsDevice())) {
+    if (!makeWindow(SDL_WINDOW_OPENGL)) return nullptr;
+    drawsWithGl = w->UseGl(chosenGl);
+    // Without it the window is made again, for the CPU's pixels or SDL's renderers.
+    if (!drawsWithGl) w->window_.reset();
+  }
+  if (!drawsWithGl && !makeWindow(0)) return nullptr;
+  if (!drawsWithGl && (chosen || HasGraphicsDevice())) {
     w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                               SDL_RENDERER_TARGETTEXTURE));
@@ -121,7 +134,7 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
   if (w->renderer_ && !chosen && RastersInSoftware(w->renderer_.get())) {
     w->renderer_.reset();
   }
-  if (!w->renderer_ && SDL_GetWindowSurface(w->window_.get()) == nullptr) {
+  if (!drawsWithGl && !w->renderer_ && SDL_GetWindowSurface(w->window_.get()) == nullptr) {
     // Neither a graphics card nor the window's own pixels: whatever renderer SDL has.
     w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1, 0));
     if (!w->renderer_) {
@@ -137,6 +150,64 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
   SDL_ShowWindow(w->window_.get());
   w->Draw();
   return w;
+}
+
+VideoWindow::~VideoWindow() {
+  gl_.reset();  // in its context, before the context and the window go
+  if (glContext_ != nullptr) SDL_GL_DeleteContext(glContext_);
+}
+
+bool VideoWindow::UseGl(bool chosen) {
+  // OpenGL ES 3.0 first (WebGL 2's own), then desktop OpenGL 3.3.
+  for (const bool es : {true, false}) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    glContext_ = SDL_GL_CreateContext(window_.get());
+    if (glContext_ == nullptr) continue;
+    std::string error;
+    gl_ = GlLook::Make([](const char* name) { return SDL_GL_GetProcAddress(name); }, es, error);
+    if (gl_) break;
+    SDL_GL_DeleteContext(glContext_);
+    glContext_ = nullptr;
+  }
+  if (gl_ && !chosen) {
+    const std::string name = gl_->Renderer();
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+      if (name.find(software) != std::string::npos) {
+        gl_.reset();
+        break;
+      }
+    }
+  }
+  if (!gl_) {
+    if (glContext_ != nullptr) SDL_GL_DeleteContext(glContext_);
+    glContext_ = nullptr;
+    return false;
+  }
+  SDL_GL_SetSwapInterval(1);
+  maxTexture_ = gl_->MaxSize();
+  return true;
+}
+
+void VideoWindow::DrawWithGl() {
+  int width = 0;
+  int height = 0;
+  SDL_GL_GetDrawableSize(window_.get(), &width, &height);
+  if (width != outputWidth_ || height != outputHeight_) {
+    outputWidth_ = width;
+    outputHeight_ = height;
+    layout_ = Layout(width, height, maxTexture_);
+  }
+  if (last_) {
+    gl_->SetTables(
+        LookTablesFor(look_, layout_.width, layout_.height, layout_.factorX, layout_.factorY));
+  } else {
+    gl_->SetTables({});
+  }
+  gl_->Draw(outputWidth_, outputHeight_, layout_.x, layout_.y);
+  SDL_GL_SwapWindow(window_.get());
 }
 
 void VideoWindow::SetIcon() {
@@ -197,7 +268,9 @@ void VideoWindow::Upload() {
 
 void VideoWindow::Draw() {
   if (Lost()) return;
-  if (renderer_) {
+  if (gl_) {
+    DrawWithGl();
+  } else if (renderer_) {
     DrawWithRenderer();
   } else {
     DrawOnCpu();
@@ -341,6 +414,7 @@ std::vector<uint32_t> VideoWindow::ScreenPixels(int& width, int& height) const {
 void VideoWindow::Show(std::unique_ptr<DisplayFrame>& frame) {
   if (Lost() || !frame) return;
   std::swap(last_, frame);
+  if (gl_) gl_->SetFrame(last_->picture.data(), last_->dac.data());
   if (renderer_) Upload();
   Draw();
 }
@@ -357,7 +431,7 @@ void VideoWindow::Reset() {
 }
 
 std::string VideoWindow::Describe() const {
-  std::string how = "cpu";
+  std::string how = gl_ ? "opengl" : "cpu";
   SDL_RendererInfo info{};
   if (renderer_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 && info.name != nullptr) {
     how = info.name;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/look.h"
+#include "host/look_gl.h"
 #include "host/window/frame_mailbox.h"
 #include "host/window/sharp_layout.h"
 #include "host/window/sharp_scaler.h"
@@ -49,6 +50,9 @@ class VideoWindow {
  public:
   // Nothing, with the reason in error, when the window cannot be made.
   static std::unique_ptr<VideoWindow> Open(const WindowSettings& settings, std::string& error);
+  ~VideoWindow();
+  VideoWindow(const VideoWindow&) = delete;
+  VideoWindow& operator=(const VideoWindow&) = delete;
 
   // Puts a frame on screen (waiting for the monitor's refresh where the display syncs to it)
   // and keeps it, giving back in `frame` the one it kept before (or nothing): no copy is made.
@@ -97,6 +101,10 @@ class VideoWindow {
 
   VideoWindow() = default;
   bool UseRenderer(std::string& error);
+  // The look drawn by the graphics card in a context of our own; false, with nothing made,
+  // where there is none, or (unless `chosen`) where its OpenGL rasterizes in software.
+  bool UseGl(bool chosen);
+  void DrawWithGl();
   bool MakePictureTexture(std::string& error);
   void Upload();
   void SetIcon();
@@ -105,11 +113,14 @@ class VideoWindow {
   void Draw();
   void DrawWithRenderer();
   void DrawOnCpu();
-  Look Drawn() const { return LookDrawn(look_, layout_.height); }
+  // SDL's own renderers draw the sharp look only.
+  Look Drawn() const { return renderer_ ? Look::kSharp : LookDrawn(look_, layout_.height); }
 
   std::unique_ptr<X11WindowGuard> guard_;  // outlives the window it guards
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;  // none when the CPU draws
+  SDL_GLContext glContext_ = nullptr;  // with gl_, when the graphics card draws the look
+  std::unique_ptr<GlLook> gl_;
   Texture picture_;   // 320 x 400, sampled nearest
   Texture enlarged_;  // the picture times whole factors, smoothed down to the window
   SharpScaler scaler_;
