@@ -4,7 +4,6 @@
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,48 +16,11 @@
 #include "host/look_gl.h"
 #include "host/window/sharp_layout.h"
 #include "tests/support/capture_run.h"
+#include "tests/support/indexed_png.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Frame {
-  std::vector<uint8_t> picture;  // 320 x 400 indices
-  uint8_t dac[768] = {};
-};
-
-// An indexed PNG as the capture program writes it: its indices, and its palette as the DAC.
-std::optional<Frame> ReadFrame(const fs::path& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  Frame frame;
-  bool ok = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_colorp palette = nullptr;
-    int count = 0;
-    if (png_get_image_width(png, info) == 320 && png_get_image_height(png, info) == 400 &&
-        png_get_PLTE(png, info, &palette, &count) != 0) {
-      for (int i = 0; i < count && i < 256; ++i) {
-        frame.dac[3 * i] = palette[i].red >> 2;
-        frame.dac[3 * i + 1] = palette[i].green >> 2;
-        frame.dac[3 * i + 2] = palette[i].blue >> 2;
-      }
-      frame.picture.resize(320 * 400);
-      std::vector<png_bytep> rows(400);
-      for (int y = 0; y < 400; ++y) rows[y] = &frame.picture[static_cast<size_t>(y) * 320];
-      png_read_image(png, rows.data());
-      ok = true;
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  if (!ok) return std::nullopt;
-  return frame;
-}
 
 // An OpenGL ES 3.0 context without a window, current while it lives.
 class Context {
@@ -111,7 +73,7 @@ void* Proc(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(
 // What the look draws by OpenGL into a width x height framebuffer, rows top to bottom, as
 // 0xAARRGGBB.
 std::vector<uint32_t> DrawnByGl(host::GlLook& look, const host::LookTables& tables,
-                                const Frame& frame, int width, int height, int x, int y) {
+                                const test::IndexedFrame& frame, int width, int height, int x, int y) {
   const auto genFramebuffers =
       reinterpret_cast<decltype(&glGenFramebuffers)>(Proc("glGenFramebuffers"));
   const auto bindFramebuffer =
@@ -181,7 +143,7 @@ TEST(LookGl, DrawsTheLogoThePlasmaAndTheDotsAsTheCpuDoes) {
                                          "--png", "3000:dots.png"});
   ASSERT_EQ(capture.exitCode, 0) << capture.err;
   for (const char* name : {"logo.png", "plasma.png", "dots.png"}) {
-    const auto frame = ReadFrame(capture.dir / name);
+    const auto frame = test::ReadIndexedPng(capture.dir / name);
     ASSERT_TRUE(frame) << name;
     uint32_t colours[256];
     host::DacToArgb(frame->dac, colours);
