@@ -1,13 +1,11 @@
 #include "host/look.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace host {
 
@@ -23,6 +21,8 @@ constexpr double kEdgeWidth = 0.4;
 constexpr double kNarrowGapFrom = 4.0;
 constexpr double kNarrowGapFull = 6.0;
 constexpr double kNarrowGap = 0.25;
+// The rows of the output whose changes go to the display as one rectangle.
+constexpr int kBandRows = 32;
 
 // a and b mixed channel by channel, b weighing w of 256; a's top byte kept.
 inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
@@ -39,65 +39,23 @@ inline uint32_t LitPixel(uint32_t c, int gain) {
          static_cast<uint32_t>(Lit(static_cast<int>(c & 0xFF), gain));
 }
 
-// n pixels of two scaled rows mixed, b weighing `weight` of 256, and lit by their line into out.
-void LitRow(const uint32_t* a, const uint32_t* b, uint32_t weight, int gain, uint32_t* out,
-            int n) {
-  int i = 0;
-#if defined(__SSE2__)
-  // Lit() in sixteen-bit lanes, eight channels at a time.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i swingOf256 = _mm_set1_epi16(kLitSwingOf256);
-  const __m128i ceiling = _mm_set1_epi16(kLitCeiling);
-  const __m128i g = _mm_set1_epi16(static_cast<int16_t>(gain));
-  const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(64 + 32768));
-  const __m128i offset = _mm_set1_epi16(256);
-  const __m128i top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  const __m128i w = _mm_set1_epi16(static_cast<int16_t>(weight));
-  const __m128i v = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
-  const auto mix = [&](__m128i x, __m128i y) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, v), _mm_mullo_epi16(y, w)), 8);
-  };
-  const auto lanes = [&](__m128i c) {
-    const __m128i swing =
-        _mm_min_epi16(_mm_srli_epi16(_mm_mullo_epi16(c, swingOf256), 8), _mm_sub_epi16(ceiling, c));
-    const __m128i light =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(swing, g), bias), 7);
-    return _mm_sub_epi16(_mm_add_epi16(c, light), offset);
-  };
-  for (; i + 4 <= n; i += 4) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    // Lit() gives 0 to 255 here only after the pack's clamp: each line is lit, packed and
-    // widened again before the two are mixed.
-    const __m128i litX = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(x, zero)),
-                                          lanes(_mm_unpackhi_epi8(x, zero)));
-    const __m128i litY = _mm_packus_epi16(lanes(_mm_unpacklo_epi8(y, zero)),
-                                          lanes(_mm_unpackhi_epi8(y, zero)));
-    const __m128i lit =
-        _mm_packus_epi16(mix(_mm_unpacklo_epi8(litX, zero), _mm_unpacklo_epi8(litY, zero)),
-                         mix(_mm_unpackhi_epi8(litX, zero), _mm_unpackhi_epi8(litY, zero)));
-    const __m128i kept = _mm_or_si128(_mm_andnot_si128(top, lit), _mm_and_si128(top, x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), kept);
-  }
-#endif
-  for (; i < n; ++i) out[i] = Mix(LitPixel(a[i], gain), LitPixel(b[i], gain), weight);
-}
-
-// Output pixel i of `outputs` across `size` picture pixels, with soft edges: where its centre
-// falls in its picture pixel, 0 to 1; near an edge the neighbour across it weighs in, half at the
-// edge itself.
-LookTap SoftTap(int i, int outputs, int size) {
+// Output pixel i of `outputs` across `size` picture pixels, with edges `edge` picture pixels
+// wide: where its centre falls in its picture pixel, 0 to 1; near an edge the neighbour across
+// it weighs in, half at the edge itself.
+LookTap SoftTap(int i, int outputs, int size, double edge) {
   const double u = (i + 0.5) * size / outputs;
   const int pixel = std::clamp(static_cast<int>(std::floor(u)), 0, size - 1);
   const double t = u - pixel;
+  // Centres that fall on an edge's end exactly are outside it.
+  const double half = edge / 2 - 1e-9;
   LookTap tap;
   tap.first = tap.second = static_cast<uint16_t>(pixel);
-  if (t < kEdgeWidth / 2 && pixel > 0) {
+  if (t < half && pixel > 0) {
     tap.first = static_cast<uint16_t>(pixel - 1);
-    tap.weight = static_cast<uint16_t>(std::lround(256 * (0.5 + t / kEdgeWidth)));
-  } else if (t > 1 - kEdgeWidth / 2 && pixel + 1 < size) {
+    tap.weight = static_cast<uint16_t>(std::lround(256 * (0.5 + t / edge)));
+  } else if (t > 1 - half && pixel + 1 < size) {
     tap.second = static_cast<uint16_t>(pixel + 1);
-    tap.weight = static_cast<uint16_t>(std::lround(256 * (0.5 - (1 - t) / kEdgeWidth)));
+    tap.weight = static_cast<uint16_t>(std::lround(256 * (0.5 - (1 - t) / edge)));
   }
   if (tap.weight == 0 || tap.weight == 256) {
     tap.first = tap.second = tap.weight == 0 ? tap.first : tap.second;
@@ -174,14 +132,15 @@ LookTables VgaTables(int width, int height) {
   LookTables tables{std::max(width, 0), std::max(height, 0), {}, {}};
   tables.columns.resize(static_cast<size_t>(tables.width));
   for (int x = 0; x < tables.width; ++x) {
-    tables.columns[static_cast<size_t>(x)] = SoftTap(x, tables.width, kPictureWidth);
+    tables.columns[static_cast<size_t>(x)] = SoftTap(x, tables.width, kPictureWidth, kEdgeWidth);
   }
   tables.rows.resize(static_cast<size_t>(tables.height));
   const double pixelsPerLine = static_cast<double>(tables.height) / kPictureHeight;
   for (int y = 0; y < tables.height; ++y) {
-    // Near the gap the beam's spot of the next line reaches over too.
+    // A row that a scan line's end crosses shows both lines, each by its share, so that
+    // every line has its whole height's worth of rows.
     LookTap& tap = tables.rows[static_cast<size_t>(y)];
-    tap = SoftTap(y, tables.height, kPictureHeight);
+    tap = SoftTap(y, tables.height, kPictureHeight, 1 / pixelsPerLine);
     const double v = (y + 0.5) * kPictureHeight / tables.height;
     tap.gain = static_cast<int16_t>(
         std::lround(128 * VgaLineProfile(v - std::floor(v), pixelsPerLine)));
@@ -200,14 +159,14 @@ void DrawLook(const LookTables& tables, const uint8_t* picture, const uint32_t c
     const LookTap& row = tables.rows[static_cast<size_t>(y)];
     const uint8_t* top = picture + static_cast<ptrdiff_t>(row.first) * kPictureWidth;
     const uint8_t* bottom = picture + static_cast<ptrdiff_t>(row.second) * kPictureWidth;
+    const auto lit = [&](uint8_t index) { return LitPixel(colours[index], row.gain); };
     uint32_t* line = out + static_cast<ptrdiff_t>(y) * pitch;
     for (int x = 0; x < tables.width; ++x) {
       const LookTap& column = tables.columns[static_cast<size_t>(x)];
-      const uint32_t upper =
-          Mix(colours[top[column.first]], colours[top[column.second]], column.weight);
+      const uint32_t upper = Mix(lit(top[column.first]), lit(top[column.second]), column.weight);
       const uint32_t lower =
-          Mix(colours[bottom[column.first]], colours[bottom[column.second]], column.weight);
-      line[x] = Mix(LitPixel(upper, row.gain), LitPixel(lower, row.gain), row.weight);
+          Mix(lit(bottom[column.first]), lit(bottom[column.second]), column.weight);
+      line[x] = Mix(upper, lower, row.weight);
     }
   }
 }
@@ -230,51 +189,121 @@ void VgaScaler::Configure(int width, int height) {
     solids_.push_back({x, count, tap.first});
     x += count;
   }
-  scaled_.assign(static_cast<size_t>(tables_.width) * kPictureHeight, 0);
-  fresh_.assign(kPictureHeight, 0);
+  gains_.clear();
+  gainOf_.assign(static_cast<size_t>(tables_.height), 0);
+  for (int y = 0; y < tables_.height; ++y) {
+    const int16_t gain = tables_.rows[static_cast<size_t>(y)].gain;
+    auto at = std::find(gains_.begin(), gains_.end(), gain);
+    if (at == gains_.end()) at = gains_.insert(gains_.end(), gain);
+    gainOf_[static_cast<size_t>(y)] = static_cast<uint16_t>(at - gains_.begin());
+  }
+  lit_.assign(gains_.size() * 256, 0);
+  rows_.assign(2 * static_cast<size_t>(tables_.width), 0);
+  // Per picture column, the first output column that shows it and the one after its last.
+  outFrom_.assign(kPictureWidth, tables_.width);
+  outTo_.assign(kPictureWidth, 0);
+  for (int x = 0; x < tables_.width; ++x) {
+    for (const uint16_t c : {tables_.columns[static_cast<size_t>(x)].first,
+                             tables_.columns[static_cast<size_t>(x)].second}) {
+      outFrom_[c] = std::min(outFrom_[c], x);
+      outTo_[c] = std::max(outTo_[c], x + 1);
+    }
+  }
+  span_.assign(kPictureHeight, {});
   lastPicture_.assign(static_cast<size_t>(kPictureWidth) * kPictureHeight, 0);
   lastColours_.assign(256, 0);
   drawn_ = false;
 }
 
-void VgaScaler::ScaleRow(const uint8_t* row, uint32_t* out) const {
-  for (const Solid& solid : solids_) {
-    std::fill_n(out + solid.x, solid.count, colours_[row[solid.column]]);
+void VgaScaler::ScaleRow(const uint8_t* row, const uint32_t* lit, int begin, int end,
+                         uint32_t* out) const {
+  // The solid stretches and the blended columns that meet [begin, end), found by bisection.
+  const auto firstSolid = std::upper_bound(solids_.begin(), solids_.end(), begin,
+                                           [](int x, const Solid& s) { return x < s.x + s.count; });
+  for (auto solid = firstSolid; solid != solids_.end() && solid->x < end; ++solid) {
+    const int from = std::max(begin, solid->x);
+    const int to = std::min(end, solid->x + solid->count);
+    std::fill(out + from, out + to, lit[row[solid->column]]);
   }
-  for (const int x : blended_) {
-    const LookTap& tap = tables_.columns[static_cast<size_t>(x)];
+  for (auto x = std::lower_bound(blended_.begin(), blended_.end(), begin);
+       x != blended_.end() && *x < end; ++x) {
+    const LookTap& tap = tables_.columns[static_cast<size_t>(*x)];
     const uint8_t a = row[tap.first];
     const uint8_t b = row[tap.second];
-    out[x] = a == b ? colours_[a] : Mix(colours_[a], colours_[b], tap.weight);
+    out[*x] = a == b ? lit[a] : Mix(lit[a], lit[b], tap.weight);
   }
 }
 
 void VgaScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint32_t* out,
                      ptrdiff_t pitch) {
-  colours_ = colours;
-  const bool all = !drawn_ || std::memcmp(colours, lastColours_.data(), 256 * sizeof(uint32_t)) != 0;
-  const size_t width = static_cast<size_t>(tables_.width);
+  // The colours that changed: only the lines that show them are drawn again for them.
+  std::array<bool, 256> recoloured{};
+  bool anyRecoloured = false;
+  for (size_t i = 0; i < 256; ++i) {
+    recoloured[i] = !drawn_ || colours[i] != lastColours_[i];
+    if (!recoloured[i]) continue;
+    anyRecoloured = true;
+    lastColours_[i] = colours[i];
+    // The colour lit as each of the rows' gains lights it.
+    for (size_t g = 0; g < gains_.size(); ++g) lit_[g * 256 + i] = LitPixel(colours[i], gains_[g]);
+  }
+  // Per picture row, the columns [first, last] that changed; first > last where none did.
   for (int line = 0; line < kPictureHeight; ++line) {
     const uint8_t* row = picture + static_cast<ptrdiff_t>(line) * kPictureWidth;
     uint8_t* last = lastPicture_.data() + static_cast<ptrdiff_t>(line) * kPictureWidth;
-    const bool changed = all || std::memcmp(row, last, kPictureWidth) != 0;
-    fresh_[static_cast<size_t>(line)] = changed ? 1 : 0;
-    if (!changed) continue;
-    std::memcpy(last, row, kPictureWidth);
-    ScaleRow(row, scaled_.data() + static_cast<size_t>(line) * width);
+    int first = kPictureWidth;
+    int final = -1;
+    if (!drawn_) {
+      first = 0;
+      final = kPictureWidth - 1;
+    } else {
+      for (int x = 0; x < kPictureWidth; ++x) {
+        if (row[x] != last[x] || (anyRecoloured && recoloured[row[x]])) {
+          first = std::min(first, x);
+          final = x;
+        }
+      }
+    }
+    span_[static_cast<size_t>(line)] = {first, final};
+    if (final >= first) std::memcpy(last + first, row + first, static_cast<size_t>(final - first + 1));
   }
-  std::memcpy(lastColours_.data(), colours, 256 * sizeof(uint32_t));
   drawn_ = true;
   changed_.clear();
   for (int y = 0; y < tables_.height; ++y) {
     const LookTap& tap = tables_.rows[static_cast<size_t>(y)];
-    if (fresh_[tap.first] == 0 && fresh_[tap.second] == 0) continue;
-    LitRow(scaled_.data() + tap.first * width, scaled_.data() + tap.second * width, tap.weight,
-           tap.gain, out + static_cast<ptrdiff_t>(y) * pitch, tables_.width);
-    if (!changed_.empty() && changed_.back().last == y) {
-      changed_.back().last = y + 1;
+    const Span a = span_[tap.first];
+    const Span b = span_[tap.second];
+    const int first = std::min(a.first, b.first);
+    const int final = std::max(a.last, b.last);
+    if (final < first) continue;
+    // The output columns that show the changed picture columns, or blend with them.
+    const int begin = outFrom_[static_cast<size_t>(std::max(0, first - 1))];
+    const int end = outTo_[static_cast<size_t>(std::min(kPictureWidth - 1, final + 1))];
+    const uint32_t* lit = lit_.data() + gainOf_[static_cast<size_t>(y)] * 256;
+    uint32_t* to = out + static_cast<ptrdiff_t>(y) * pitch;
+    const uint8_t* upper = picture + static_cast<ptrdiff_t>(tap.first) * kPictureWidth;
+    if (tap.weight == 0) {
+      ScaleRow(upper, lit, begin, end, to);
     } else {
-      changed_.push_back({y, y + 1});
+      // A row across a scan line's end: both lines, mixed.
+      const size_t width = static_cast<size_t>(tables_.width);
+      ScaleRow(upper, lit, begin, end, rows_.data());
+      ScaleRow(picture + static_cast<ptrdiff_t>(tap.second) * kPictureWidth, lit, begin, end,
+               rows_.data() + width);
+      for (int x = begin; x < end; ++x) {
+        to[x] = Mix(rows_[static_cast<size_t>(x)], rows_[width + static_cast<size_t>(x)], tap.weight);
+      }
+    }
+    // What goes to the display is gathered in bands of rows: a rectangle costs more to send
+    // than the unchanged pixels it takes along.
+    if (!changed_.empty() && changed_.back().y / kBandRows == y / kBandRows) {
+      Area& band = changed_.back();
+      const int right = std::max(band.x + band.width, end);
+      band.x = std::min(band.x, begin);
+      band.width = right - band.x;
+      band.height = y + 1 - band.y;
+    } else {
+      changed_.push_back({begin, y, end - begin, 1});
     }
   }
 }

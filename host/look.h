@@ -29,10 +29,11 @@ Look LookDrawn(Look chosen, int height);
 
 // A look, for a picture drawn width x height: one tap per output column and per output row.
 // Every output pixel is
-//   Mix(Lit(Mix(p[r.first][c.first], p[r.first][c.second], c.weight), r.gain),
-//       Lit(Mix(p[r.second][c.first], p[r.second][c.second], c.weight), r.gain), r.weight)
-// channel by channel (p the picture's colours, Mix(a, b, w) = (a (256 - w) + b w) >> 8): each
-// of its one or two scan lines mixed across, lit by the line, and the two mixed. The CPU, the GPU's shader, the page's WebGL and the video
+//   Mix(Mix(L[r.first][c.first], L[r.first][c.second], c.weight),
+//       Mix(L[r.second][c.first], L[r.second][c.second], c.weight), r.weight)
+// channel by channel, where L is each picture pixel's colour lit by the row's place in its scan
+// line, Lit(colour, r.gain), and Mix(a, b, w) = (a (256 - w) + b w) >> 8: the pixels of its
+// one or two scan lines lit, mixed across, and the two lines mixed. The CPU, the GPU's shader, the page's WebGL and the video
 // draw from these tables with this arithmetic, and nothing else of the look.
 struct LookTap {
   uint16_t first = 0;
@@ -83,23 +84,27 @@ void DrawLook(const LookTables& tables, const uint8_t* picture, const uint32_t c
               uint32_t* out, ptrdiff_t pitch);
 
 // The vga look on the CPU, drawn only where the picture or the palette changed since the last
-// Draw: each picture row scaled across once and kept, each output row lit from it.
+// Draw: the palette lit once for each of the rows' few gains, each output row scaled across
+// from its line with that palette.
 class VgaScaler {
  public:
   void Configure(int width, int height);
   void Draw(const uint8_t* picture, const uint32_t colours[256], uint32_t* out, ptrdiff_t pitch);
   void Invalidate() { drawn_ = false; }
-  // The output rows [first, last) that the last Draw wrote, each whole, top to bottom.
-  struct Band {
-    int first;
-    int last;
+  // The rectangles of the output that the last Draw wrote, top to bottom.
+  struct Area {
+    int x;
+    int y;
+    int width;
+    int height;
   };
-  const std::vector<Band>& Changed() const { return changed_; }
+  const std::vector<Area>& Changed() const { return changed_; }
   int Width() const { return tables_.width; }
   int Height() const { return tables_.height; }
 
  private:
-  void ScaleRow(const uint8_t* row, uint32_t* out) const;
+  // Output columns [begin, end) of a picture row scaled across with a lit palette.
+  void ScaleRow(const uint8_t* row, const uint32_t* lit, int begin, int end, uint32_t* out) const;
 
   LookTables tables_;
   // Output columns [x, x + count) that show picture column `column` alone, and the others.
@@ -110,13 +115,21 @@ class VgaScaler {
   };
   std::vector<Solid> solids_;
   std::vector<int> blended_;
-  std::vector<uint32_t> scaled_;  // each picture row scaled across, width apart
-  std::vector<uint8_t> fresh_;    // per picture row: scaled anew in this Draw
+  std::vector<int16_t> gains_;     // the rows' gains, each once
+  std::vector<uint16_t> gainOf_;   // per output row, its gain's place in gains_
+  std::vector<uint32_t> lit_;      // per gain, the palette lit by it
+  std::vector<uint32_t> rows_;     // two scaled rows, for a row that mixes two lines
+  std::vector<int> outFrom_;       // per picture column, the output columns that show it
+  std::vector<int> outTo_;
+  struct Span {
+    int first;
+    int last;
+  };
+  std::vector<Span> span_;  // per picture row, the columns changed since the last Draw
   std::vector<uint8_t> lastPicture_;
   std::vector<uint32_t> lastColours_;
-  const uint32_t* colours_ = nullptr;
   bool drawn_ = false;
-  std::vector<Band> changed_;
+  std::vector<Area> changed_;
 };
 
 }  // namespace host

@@ -37,25 +37,25 @@ uniform highp isampler2D rows;     // height x 1: first, second, weight, gain
 uniform ivec2 place;  // the picture's left column, and its top row counted from the bottom
 out vec4 colour;
 
-ivec3 At(int line, int column) {
-  uint index = texelFetch(picture, ivec2(column, line), 0).r;
-  return ivec3(texelFetch(palette, ivec2(int(index), 0), 0).rgb);
-}
-
-ivec3 Mix(ivec3 a, ivec3 b, int w) { return (a * (256 - w) + b * w) >> 8; }
-
 ivec3 Lit(ivec3 c, int gain) {
   ivec3 swing = min((c * SWING_OF_256) >> 8, CEILING - c);
   return clamp(c + ((gain * swing + 64 + 32768) >> 7) - 256, 0, 255);
 }
+
+ivec3 At(int line, int column, int gain) {
+  uint index = texelFetch(picture, ivec2(column, line), 0).r;
+  return Lit(ivec3(texelFetch(palette, ivec2(int(index), 0), 0).rgb), gain);
+}
+
+ivec3 Mix(ivec3 a, ivec3 b, int w) { return (a * (256 - w) + b * w) >> 8; }
 
 void main() {
   int x = int(gl_FragCoord.x) - place.x;
   int y = place.y - int(gl_FragCoord.y);
   ivec3 c = ivec3(texelFetch(columns, ivec2(x, 0), 0).xyz);
   ivec4 r = texelFetch(rows, ivec2(y, 0), 0);
-  ivec3 upper = Lit(Mix(At(r.x, c.x), At(r.x, c.y), c.z), r.w);
-  ivec3 lower = Lit(Mix(At(r.y, c.x), At(r.y, c.y), c.z), r.w);
+  ivec3 upper = Mix(At(r.x, c.x, r.w), At(r.x, c.y, r.w), c.z);
+  ivec3 lower = Mix(At(r.y, c.x, r.w), At(r.y, c.y, r.w), c.z);
   colour = vec4(vec3(Mix(upper, lower, r.z)) / 255.0, 1.0);
 }
 )";

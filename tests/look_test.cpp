@@ -242,15 +242,21 @@ TEST(VgaScalerTest, DrawsWhatTheTablesDrawAsThePictureAndColoursChange) {
     std::vector<uint32_t> expected(out.size());
     for (int round = 0; round < 4; ++round) {
       if (round == 1) std::fill_n(&picture[37 * kWidth + 10], 50, 3);
-      if (round == 2) colours[9] ^= 0x00FF00u;
+      if (round == 2) colours[3] ^= 0x00FF00u;
       scaler.Draw(picture.data(), colours.data(), out.data(), size.width);
       host::DrawLook(tables, picture.data(), colours.data(), expected.data(), size.width);
       ASSERT_EQ(out, expected) << size.width << "x" << size.height << " round " << round;
       if (round == 1) {
-        ASSERT_EQ(scaler.Changed().size(), 1u) << size.width;
-        const auto band = scaler.Changed()[0];
-        EXPECT_EQ(tables.rows[static_cast<size_t>(band.first)].second, 37);
-        EXPECT_EQ(tables.rows[static_cast<size_t>(band.last - 1)].first, 37);
+        // Only the rows of line 37, and only about the columns that changed.
+        ASSERT_FALSE(scaler.Changed().empty()) << size.width;
+        for (const auto& area : scaler.Changed()) {
+          for (int y = area.y; y < area.y + area.height; ++y) {
+            const auto& row = tables.rows[static_cast<size_t>(y)];
+            EXPECT_TRUE(row.first == 37 || row.second == 37) << y;
+          }
+          EXPECT_GE(area.x, 9 * size.width / kWidth - 2);
+          EXPECT_LE(area.x + area.width, 61 * size.width / kWidth + 2);
+        }
       }
       if (round == 3) {
         EXPECT_TRUE(scaler.Changed().empty());

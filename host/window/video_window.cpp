@@ -348,9 +348,9 @@ void VideoWindow::DrawOnCpu() {
     auto* origin = static_cast<uint32_t*>(surface->pixels) + layout_.y * pitch + layout_.x;
     if (vga) {
       vga_.Draw(last_->picture.data(), colours, origin, pitch);
-      for (const auto& band : vga_.Changed()) {
+      for (const auto& area : vga_.Changed()) {
         changedRects_.push_back(
-            {layout_.x, layout_.y + band.first, layout_.width, band.last - band.first});
+            {layout_.x + area.x, layout_.y + area.y, area.width, area.height});
       }
     } else {
       scaler_.Draw(last_->picture.data(), colours, origin, pitch);
