@@ -153,13 +153,13 @@ LookTables LookTablesFor(Look chosen, int width, int height, int factorX, int fa
                                                  : SharpTables(width, height, factorX, factorY);
 }
 
-void DrawLook(const LookTables& tables, const uint8_t* picture, const uint32_t colours[256],
-              uint32_t* out, ptrdiff_t pitch) {
+void DrawLookColours(const LookTables& tables, const uint32_t* picture, uint32_t* out,
+                     ptrdiff_t pitch) {
   for (int y = 0; y < tables.height; ++y) {
     const LookTap& row = tables.rows[static_cast<size_t>(y)];
-    const uint8_t* top = picture + static_cast<ptrdiff_t>(row.first) * kPictureWidth;
-    const uint8_t* bottom = picture + static_cast<ptrdiff_t>(row.second) * kPictureWidth;
-    const auto lit = [&](uint8_t index) { return LitPixel(colours[index], row.gain); };
+    const uint32_t* top = picture + static_cast<ptrdiff_t>(row.first) * kPictureWidth;
+    const uint32_t* bottom = picture + static_cast<ptrdiff_t>(row.second) * kPictureWidth;
+    const auto lit = [&](uint32_t colour) { return LitPixel(colour, row.gain); };
     uint32_t* line = out + static_cast<ptrdiff_t>(y) * pitch;
     for (int x = 0; x < tables.width; ++x) {
       const LookTap& column = tables.columns[static_cast<size_t>(x)];
@@ -169,6 +169,13 @@ void DrawLook(const LookTables& tables, const uint8_t* picture, const uint32_t c
       line[x] = Mix(upper, lower, row.weight);
     }
   }
+}
+
+void DrawLook(const LookTables& tables, const uint8_t* picture, const uint32_t colours[256],
+              uint32_t* out, ptrdiff_t pitch) {
+  std::vector<uint32_t> coloured(static_cast<size_t>(kPictureWidth) * kPictureHeight);
+  for (size_t i = 0; i < coloured.size(); ++i) coloured[i] = colours[picture[i]];
+  DrawLookColours(tables, coloured.data(), out, pitch);
 }
 
 void VgaScaler::Configure(int width, int height) {

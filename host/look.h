@@ -82,6 +82,9 @@ double VgaLineProfile(double f, double pixelsPerLine);
 // tap's colour) into out, rows `pitch` pixels apart.
 void DrawLook(const LookTables& tables, const uint8_t* picture, const uint32_t colours[256],
               uint32_t* out, ptrdiff_t pitch);
+// The same from the picture's 320 x 400 colours.
+void DrawLookColours(const LookTables& tables, const uint32_t* picture, uint32_t* out,
+                     ptrdiff_t pitch);
 
 // The vga look on the CPU, drawn only where the picture or the palette changed since the last
 // Draw: the palette lit once for each of the rows' few gains, each output row scaled across

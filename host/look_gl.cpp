@@ -30,8 +30,7 @@ constexpr uint8_t Dac8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) /
 // Each channel exactly as Mix() and Lit() in look.h, in the shader's integers; the tables as
 // textures of integers, read texel by texel.
 constexpr char kFragment[] = R"(
-uniform highp usampler2D picture;  // 320 x 400 palette indices
-uniform highp usampler2D palette;  // 256 x 1 colours, 8 bits a channel
+uniform highp usampler2D picture;  // 320 x 400 colours, 8 bits a channel
 uniform highp usampler2D columns;  // width x 1: first, second, weight
 uniform highp isampler2D rows;     // height x 1: first, second, weight, gain
 uniform ivec2 place;  // the picture's left column, and its top row counted from the bottom
@@ -43,8 +42,7 @@ ivec3 Lit(ivec3 c, int gain) {
 }
 
 ivec3 At(int line, int column, int gain) {
-  uint index = texelFetch(picture, ivec2(column, line), 0).r;
-  return Lit(ivec3(texelFetch(palette, ivec2(int(index), 0), 0).rgb), gain);
+  return Lit(ivec3(texelFetch(picture, ivec2(column, line), 0).rgb), gain);
 }
 
 ivec3 Mix(ivec3 a, ivec3 b, int w) { return (a * (256 - w) + b * w) >> 8; }
@@ -83,7 +81,9 @@ struct GlLook::Functions {
 #undef KORVID_GL_POINTER
 };
 
-const char* LookFragmentShader() { return kFragment; }
+std::string LookShaderSource(bool es, bool fragment) {
+  return Header(es) + (fragment ? kFragment : kVertex);
+}
 
 std::unique_ptr<GlLook> GlLook::Make(GetProc getProc, bool es, std::string& error) {
   std::unique_ptr<GlLook> look(new GlLook());
@@ -143,9 +143,9 @@ bool GlLook::Build(bool es, std::string& error) {
     return false;
   }
   gl.glUseProgram(program_);
-  const char* names[4] = {"picture", "palette", "columns", "rows"};
-  gl.glGenTextures(4, textures_);
-  for (int i = 0; i < 4; ++i) {
+  const char* names[3] = {"picture", "columns", "rows"};
+  gl.glGenTextures(3, textures_);
+  for (int i = 0; i < 3; ++i) {
     gl.glUniform1i(gl.glGetUniformLocation(program_, names[i]), i);
     gl.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
     gl.glBindTexture(GL_TEXTURE_2D, textures_[i]);
@@ -157,11 +157,8 @@ bool GlLook::Build(bool es, std::string& error) {
   place_ = gl.glGetUniformLocation(program_, "place");
   gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl.glActiveTexture(GL_TEXTURE0);
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_R8UI, kPictureWidth, kPictureHeight, 0, GL_RED_INTEGER,
-                  GL_UNSIGNED_BYTE, nullptr);
-  gl.glActiveTexture(GL_TEXTURE1);
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8UI, 256, 1, 0, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE,
-                  nullptr);
+  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8UI, kPictureWidth, kPictureHeight, 0,
+                  GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, nullptr);
   gl.glGenVertexArrays(1, &vertexArray_);
   gl.glBindVertexArray(vertexArray_);
   GLint size = 0;
@@ -173,7 +170,7 @@ bool GlLook::Build(bool es, std::string& error) {
 GlLook::~GlLook() {
   if (!gl_ || gl_->glDeleteProgram == nullptr) return;
   if (program_ != 0) gl_->glDeleteProgram(program_);
-  if (textures_[0] != 0) gl_->glDeleteTextures(4, textures_);
+  if (textures_[0] != 0) gl_->glDeleteTextures(3, textures_);
   if (vertexArray_ != 0) gl_->glDeleteVertexArrays(1, &vertexArray_);
 }
 
@@ -204,27 +201,31 @@ void GlLook::SetTables(const LookTables& tables) {
     rows[4 * y + 2] = static_cast<int16_t>(tap.weight);
     rows[4 * y + 3] = tap.gain;
   }
-  gl.glActiveTexture(GL_TEXTURE2);
+  gl.glActiveTexture(GL_TEXTURE1);
   gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16UI, tables.width, 1, 0, GL_RGBA_INTEGER,
                   GL_UNSIGNED_SHORT, columns.data());
-  gl.glActiveTexture(GL_TEXTURE3);
+  gl.glActiveTexture(GL_TEXTURE2);
   gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16I, tables.height, 1, 0, GL_RGBA_INTEGER, GL_SHORT,
                   rows.data());
 }
 
 void GlLook::SetFrame(const uint8_t* picture, const uint8_t dac[768]) {
-  Functions& gl = *gl_;
   std::array<uint8_t, 1024> palette{};
   for (size_t i = 0; i < 256; ++i) {
     for (size_t c = 0; c < 3; ++c) palette[4 * i + c] = Dac8(dac[3 * i + c] & 0x3F);
     palette[4 * i + 3] = 255;
   }
-  gl.glActiveTexture(GL_TEXTURE0);
-  gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPictureWidth, kPictureHeight, GL_RED_INTEGER,
-                     GL_UNSIGNED_BYTE, picture);
-  gl.glActiveTexture(GL_TEXTURE1);
-  gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE,
-                     palette.data());
+  rgba_.resize(static_cast<size_t>(kPictureWidth) * kPictureHeight * 4);
+  for (size_t i = 0; i < static_cast<size_t>(kPictureWidth) * kPictureHeight; ++i) {
+    std::memcpy(&rgba_[4 * i], &palette[4 * static_cast<size_t>(picture[i])], 4);
+  }
+  SetColours(rgba_.data());
+}
+
+void GlLook::SetColours(const uint8_t* rgba) {
+  gl_->glActiveTexture(GL_TEXTURE0);
+  gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPictureWidth, kPictureHeight, GL_RGBA_INTEGER,
+                       GL_UNSIGNED_BYTE, rgba);
 }
 
 void GlLook::Draw(int outputWidth, int outputHeight, int x, int y) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/look.h"
 
@@ -25,6 +26,8 @@ class GlLook {
   void SetTables(const LookTables& tables);
   // The frame: 320 x 400 palette indices and the DAC's 768 6-bit values.
   void SetFrame(const uint8_t* picture, const uint8_t dac[768]);
+  // Or its 320 x 400 colours, 4 bytes each: red, green, blue and one more.
+  void SetColours(const uint8_t* rgba);
   // Into the current framebuffer of outputWidth x outputHeight, black, with the picture drawn
   // at (x, y) from its top left by the tables.
   void Draw(int outputWidth, int outputHeight, int x, int y);
@@ -41,7 +44,8 @@ class GlLook {
 
   std::unique_ptr<Functions> gl_;
   unsigned program_ = 0;
-  unsigned textures_[4] = {0, 0, 0, 0};  // picture, palette, columns, rows
+  unsigned textures_[3] = {0, 0, 0};  // the picture's colours, columns, rows
+  std::vector<uint8_t> rgba_;
   unsigned vertexArray_ = 0;
   int place_ = -1;  // the uniform
   int maxSize_ = 2048;
@@ -50,7 +54,8 @@ class GlLook {
   LookTables tables_;
 };
 
-// The fragment shader's text after its version line, for tests and the page.
-const char* LookFragmentShader();
+// The shaders' whole text (the fragment's or the vertex's), for OpenGL ES and WebGL 2 (`es`) or
+// desktop OpenGL: what GlLook compiles, and the page too.
+std::string LookShaderSource(bool es, bool fragment);
 
 }  // namespace host

@@ -94,6 +94,13 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
       options.keys.push_back(value);
     } else if (name == "time") {
       options.time = value;
+    } else if (name == "look") {
+      const auto look = LookNamed(value);
+      if (!look) {
+        error = "look=" + value + ": expected auto, sharp or vga";
+        return std::nullopt;
+      }
+      options.look = *look;
     }
     // Other parameters belong to whoever links to the page.
   }

@@ -5,16 +5,20 @@
 #include <string_view>
 #include <vector>
 
+#include "host/look.h"
+
 namespace host {
 
 // What the page's address asks for: ?sound=none|speaker[:RATE]|sb[:RATE] answers the two
 // questions; ?capture=virtual runs the show on the virtual clock with the keys of repeated
-// &key=N[:NAME] and the time of day &time=HH:MM:SS.hh, as the capture program would.
+// &key=N[:NAME] and the time of day &time=HH:MM:SS.hh, as the capture program would;
+// ?look=auto|sharp|vga the look, as the window's --look.
 struct PageOptions {
   std::optional<std::vector<std::string>> answers;  // the lines that answer the questions
   bool virtualCapture = false;
   std::vector<std::string> keys;      // as the capture program's --key takes them
   std::optional<std::string> time;    // as its --time-of-day takes it
+  Look look = Look::kAuto;
 };
 
 // Parses the query (without '?'); on a mistake gives nothing, with one line in error.
