@@ -64,6 +64,7 @@ std::string CaptureUsage() {
   return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
          "                      [--video FILE] [--video-scale XxY] [--video-quality Q]\n"
+         "                      [--video-look sharp|vga]\n"
          "                      [--frames A-B] [--dir DIR]\n"
          "       korvid-capture --help | --version\n"
          "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
@@ -82,6 +83,8 @@ std::string CaptureUsage() {
          "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n"
          "  --video-quality Q     H.264's effort: fast (default), or small for files half\n"
          "                        the size in twice the time\n"
+         "  --video-look L        sharp (default), or vga: the fine scan lines of a VGA\n"
+         "                        monitor, at 10x6 (3200 x 2400) unless --video-scale\n"
          "  --frames A-B          --wav and --video hold frames A to B; the run stops after B\n"
          "  --dir DIR             the show's folder; output files stay relative to where you are\n"
          "  --help, --version     this text, or the version, and nothing else\n"
@@ -94,7 +97,7 @@ std::string CaptureUsage() {
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
   enum {
     kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
-    kVersion, kVideoQuality
+    kVersion, kVideoQuality, kVideoLook
   };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
@@ -109,7 +112,9 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"video-quality", required_argument, nullptr, kVideoQuality},
+                                 {"video-look", required_argument, nullptr, kVideoLook},
                                  {nullptr, 0, nullptr, 0}};
+  bool scaleGiven = false;
   CaptureOptions options;
   optind = 0;  // GNU getopt starts afresh
   opterr = 0;
@@ -160,6 +165,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
           return std::nullopt;
         }
         options.videoScale = *scale;
+        scaleGiven = true;
         break;
       }
       case kWav:
@@ -190,11 +196,23 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         options.videoQuality = *quality;
         break;
       }
+      case kVideoLook:
+        if (arg == "sharp") {
+          options.videoLook = Look::kSharp;
+        } else if (arg == "vga") {
+          options.videoLook = Look::kVga;
+        } else {
+          error = "expected --video-look sharp or vga, got '" + std::string(arg) + "'";
+          return std::nullopt;
+        }
+        break;
       default:
         error = "unknown option or missing argument: '" + std::string(argv[optind - 1]) + "'";
         return std::nullopt;
     }
   }
+  // The look's lines want screen pixels: 3200 x 2400 shows them finely.
+  if (options.videoLook == Look::kVga && !scaleGiven) options.videoScale = {10, 6};
   if (optind < argc) {
     error = "unexpected argument '" + std::string(argv[optind]) + "'";
     return std::nullopt;

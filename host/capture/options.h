@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/capture/video_format.h"
+#include "host/look.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 
@@ -41,6 +42,7 @@ struct CaptureOptions {
   std::optional<std::string> showDir;  // the show's folder, when not the default
   FrameRange frames;
   VideoQuality videoQuality = VideoQuality::kFast;
+  Look videoLook = Look::kSharp;  // vga: 10 x 6 blocks (3200 x 2400) unless --video-scale
 };
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.

@@ -38,6 +38,10 @@ VideoScale PipedScale(VideoPixels pixels, VideoScale scale) {
   return pixels == VideoPixels::kYuv444 ? VideoScale{1, 1} : scale;
 }
 
+VideoScale PipedScale(const VideoFormat& format, VideoScale scale) {
+  return format.looked ? scale : PipedScale(format.pixels, scale);
+}
+
 std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& error) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -76,7 +80,7 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
                                           std::optional<int> soundRate, const std::string& path) {
   // Raw inputs need no probing; ffmpeg would otherwise read seconds of one input before the
   // other, more than the show has made of it while the other waits: both would stand still.
-  const VideoScale piped = PipedScale(format.pixels, scale);
+  const VideoScale piped = PipedScale(format, scale);
   std::vector<std::string> args = {
       "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-probesize", "32",
       "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt",

@@ -44,6 +44,7 @@ struct VideoFormat {
   VideoPixels pixels = VideoPixels::kYuv444;
   bool fastStart = false;  // the index moved to the front, for playing while downloading
   VideoQuality quality = VideoQuality::kFast;
+  bool looked = false;  // in the vga look: the frames come made at their whole size
 };
 
 // The size of the frames that go through the pipe. Planar YUV goes as the 320 x 400 picture and
@@ -51,6 +52,8 @@ struct VideoFormat {
 // which spares the pipe and both programs' copies fifteen times the bytes; BGR0 goes as blocks
 // made here, since ffmpeg's scaling of packed RGB is not exact.
 VideoScale PipedScale(VideoPixels pixels, VideoScale scale);
+// The same for a format, whose frames in the vga look always come at their whole size.
+VideoScale PipedScale(const VideoFormat& format, VideoScale scale);
 
 // The container and codec that FILE's extension asks for: .mp4, .m4v, .mov (H.264) or .nut
 // (FFV1). Anything that is not a regular file to be (such as /dev/null) gets MP4. Nothing, with

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/capture/video_look.h"
 #include "host/capture/video_picture.h"
 #include "pc/vga.h"
 
@@ -95,7 +96,17 @@ bool VideoSink::Start() {
   if (soundRate_ > 0) soundPipe_ = std::make_unique<PipeWriter>(std::move(sound.write), 0);
 
   // The palette lookup (and for BGR0 the blocks) is made on the writer's thread, off the show's.
-  const VideoScale piped = PipedScale(format_.pixels, scale_);
+  const VideoScale piped = PipedScale(format_, scale_);
+  if (format_.looked) {
+    auto looked = std::make_shared<LookedVideoFrames>(scale_, format_.pixels);
+    pictures_ = std::make_unique<PipeWriter>(
+        std::move(pictures.write), kWaitingFrames,
+        [looked](const std::vector<uint8_t>& chunk) -> std::span<const uint8_t> {
+          return looked->Make(chunk.data(), chunk.data() + kPaletteOffset);
+        });
+    errors_ = std::make_unique<ErrorRelay>(std::move(errors.read), [this] { EncoderFails(); });
+    return true;
+  }
   auto frame = std::make_shared<std::vector<uint8_t>>(VideoFrameBytes(piped, format_.pixels));
   pictures_ = std::make_unique<PipeWriter>(
       std::move(pictures.write), kWaitingFrames,
@@ -224,10 +235,11 @@ std::optional<std::string> FindVideoEncoder() { return FindOnPath("ffmpeg"); }
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
                                          uint64_t first, std::string& error,
-                                         VideoQuality quality) {
+                                         VideoQuality quality, Look look) {
   auto format = VideoFormatFor(output.Path(), error);
   if (!format) return nullptr;
   format->quality = quality;
+  format->looked = LookDrawn(look, scale.Height()) == Look::kVga;
   return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format), scale, sound,
                                      progress, first);
 }

@@ -10,6 +10,7 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/capture_sound.h"
 #include "host/capture/video_format.h"
+#include "host/look.h"
 #include "host/capture/video_pipe.h"
 #include "host/output_file.h"
 
@@ -88,10 +89,12 @@ std::optional<std::string> FindVideoEncoder();
 
 // A sink writing the output file (created by the caller, so that a name that cannot be written
 // is reported before the run) with the encoder at `encoder`, from frame `first` on; nothing
-// with the reason when the name asks for no format it knows.
+// with the reason when the name asks for no format it knows. With the vga look (where the
+// scale's height shows its lines) the frames are drawn in it at their whole size.
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
                                          uint64_t first, std::string& error,
-                                         VideoQuality quality = VideoQuality::kFast);
+                                         VideoQuality quality = VideoQuality::kFast,
+                                         Look look = Look::kSharp);
 
 }  // namespace host
