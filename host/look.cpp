@@ -217,6 +217,23 @@ void VgaScaler::Configure(int width, int height) {
     }
   }
   span_.assign(kPictureHeight, {});
+  // A row whose taps are those of one a little above it (the rows of a line mirrored about its
+  // centre) is a copy of it.
+  copyOf_.assign(static_cast<size_t>(tables_.height), -1);
+  const int reach = 2 * (tables_.height / kPictureHeight + 1);
+  for (int y = 0; y < tables_.height; ++y) {
+    const LookTap& tap = tables_.rows[static_cast<size_t>(y)];
+    for (int above = std::max(0, y - reach); above < y; ++above) {
+      const LookTap& other = tables_.rows[static_cast<size_t>(above)];
+      if (other.first == tap.first && other.second == tap.second &&
+          other.weight == tap.weight && other.gain == tap.gain) {
+        copyOf_[static_cast<size_t>(y)] = copyOf_[static_cast<size_t>(above)] >= 0
+                                              ? copyOf_[static_cast<size_t>(above)]
+                                              : above;
+        break;
+      }
+    }
+  }
   lastPicture_.assign(static_cast<size_t>(kPictureWidth) * kPictureHeight, 0);
   lastColours_.assign(256, 0);
   drawn_ = false;
@@ -263,13 +280,18 @@ void VgaScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint32
     if (!drawn_) {
       first = 0;
       final = kPictureWidth - 1;
-    } else {
+    } else if (anyRecoloured) {
       for (int x = 0; x < kPictureWidth; ++x) {
-        if (row[x] != last[x] || (anyRecoloured && recoloured[row[x]])) {
+        if (row[x] != last[x] || recoloured[row[x]]) {
           first = std::min(first, x);
           final = x;
         }
       }
+    } else if (std::memcmp(row, last, kPictureWidth) != 0) {
+      first = 0;
+      while (row[first] == last[first]) ++first;
+      final = kPictureWidth - 1;
+      while (row[final] == last[final]) --final;
     }
     span_[static_cast<size_t>(line)] = {first, final};
     if (final >= first) std::memcpy(last + first, row + first, static_cast<size_t>(final - first + 1));
@@ -289,7 +311,10 @@ void VgaScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint32
     const uint32_t* lit = lit_.data() + gainOf_[static_cast<size_t>(y)] * 256;
     uint32_t* to = out + static_cast<ptrdiff_t>(y) * pitch;
     const uint8_t* upper = picture + static_cast<ptrdiff_t>(tap.first) * kPictureWidth;
-    if (tap.weight == 0) {
+    if (const int copy = copyOf_[static_cast<size_t>(y)]; copy >= 0) {
+      std::memcpy(to + begin, out + static_cast<ptrdiff_t>(copy) * pitch + begin,
+                  static_cast<size_t>(end - begin) * sizeof(uint32_t));
+    } else if (tap.weight == 0) {
       ScaleRow(upper, lit, begin, end, to);
     } else {
       // A row across a scan line's end: both lines, mixed.

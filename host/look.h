@@ -129,6 +129,7 @@ class VgaScaler {
     int last;
   };
   std::vector<Span> span_;  // per picture row, the columns changed since the last Draw
+  std::vector<int> copyOf_;  // per output row, the row above it that it copies, or -1
   std::vector<uint8_t> lastPicture_;
   std::vector<uint32_t> lastColours_;
   bool drawn_ = false;
