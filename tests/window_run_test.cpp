@@ -310,6 +310,9 @@ Match Compare(const RgbImage& shot, const RgbImage& frame) {
   return m;
 }
 
+std::vector<uint8_t> LookedScreen(const test::IndexedFrame& frame, host::Look look, int width,
+                                  int height);
+
 class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -787,6 +790,15 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
     EXPECT_EQ(wide->height, 960);
     const Match m = Compare(*wide, *theirs);
     EXPECT_GE(m.Share(), 0.999) << "frame " << frame << " at 4:3";
+    // The frame as on screen: the window's size, the look it draws there.
+    const auto screen = ReadPng(saved(frame, "-screen"));
+    ASSERT_TRUE(screen) << saved(frame, "-screen");
+    const auto indexed = test::ReadIndexedPng(expected.dir / capture);
+    ASSERT_TRUE(indexed);
+    EXPECT_GE(screen->width, 320);
+    EXPECT_TRUE(screen->rgb ==
+                LookedScreen(*indexed, host::Look::kAuto, screen->width, screen->height))
+        << "frame " << frame << " is not as on screen";
   }
   // Had the releasing key reached the show, the titles would have ended early.
   const auto keyed = test::RunCapture({"--key", std::to_string(held + 1) + ":space", "--png",
