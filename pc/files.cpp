@@ -20,45 +20,53 @@ int DosErrorFromErrno(int error) {
 
 }  // namespace
 
+int FileLayer::Fail(int code, const std::filesystem::path& path, int systemError) {
+  failure_ = {path, systemError};
+  return code;
+}
+
 int FileLayer::Open(DosFile& file, const std::string& name) {
   if (file.handle != nullptr) Close(file);
   const std::filesystem::path path = directory_ / name;
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return 5;
+  if (std::filesystem::is_directory(path, ec)) return Fail(5, path, EISDIR);
   errno = 0;
   file.handle = std::fopen(path.c_str(), "rb");
-  if (file.handle == nullptr) return DosErrorFromErrno(errno);
+  if (file.handle == nullptr) return Fail(DosErrorFromErrno(errno), path, errno);
+  file.path = path;
   return 0;
 }
 
 int FileLayer::Size(DosFile& file, uint32_t& size) {
-  if (file.handle == nullptr) return kNotOpen;
+  if (file.handle == nullptr) return Fail(kNotOpen, file.path, EBADF);
   const long here = std::ftell(file.handle);
-  if (here < 0 || std::fseek(file.handle, 0, SEEK_END) != 0) return 5;
+  if (here < 0 || std::fseek(file.handle, 0, SEEK_END) != 0) return Fail(5, file.path, errno);
   const long end = std::ftell(file.handle);
-  if (end < 0 || std::fseek(file.handle, here, SEEK_SET) != 0) return 5;
+  if (end < 0 || std::fseek(file.handle, here, SEEK_SET) != 0) return Fail(5, file.path, errno);
   size = static_cast<uint32_t>(end);
   return 0;
 }
 
 int FileLayer::Seek(DosFile& file, uint32_t position) {
-  if (file.handle == nullptr) return kNotOpen;
-  if (std::fseek(file.handle, static_cast<long>(position), SEEK_SET) != 0) return 5;
+  if (file.handle == nullptr) return Fail(kNotOpen, file.path, EBADF);
+  if (std::fseek(file.handle, static_cast<long>(position), SEEK_SET) != 0) {
+    return Fail(5, file.path, errno);
+  }
   return 0;
 }
 
 int FileLayer::Read(DosFile& file, void* buffer, uint32_t count, uint32_t& read) {
-  if (file.handle == nullptr) return kNotOpen;
+  if (file.handle == nullptr) return Fail(kNotOpen, file.path, EBADF);
   read = static_cast<uint32_t>(std::fread(buffer, 1, count, file.handle));
-  if (read < count && std::ferror(file.handle)) return 100;
+  if (read < count && std::ferror(file.handle)) return Fail(100, file.path, errno);
   return 0;
 }
 
 int FileLayer::Close(DosFile& file) {
-  if (file.handle == nullptr) return kNotOpen;
+  if (file.handle == nullptr) return Fail(kNotOpen, file.path, EBADF);
   const int result = std::fclose(file.handle);
   file.handle = nullptr;
-  return result == 0 ? 0 : 5;
+  return result == 0 ? 0 : Fail(5, file.path, errno);
 }
 
 }  // namespace pc

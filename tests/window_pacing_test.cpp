@@ -48,8 +48,10 @@ TEST(RetraceClock, WaitSleepsToItsTickAndCountsWhatItMissed) {
   const auto first = clock.WaitForRetrace();
   EXPECT_GE(first.woke, first.deadline);
   EXPECT_EQ(first.skipped, 0u);
+  // The next tick, or, where this thread was kept from running past it (a loaded machine), the
+  // first one after the ticks it missed.
   const auto second = clock.WaitForRetrace();
-  EXPECT_EQ(second.deadline, clock.TickTime(2));
+  EXPECT_EQ(second.deadline, clock.TickTime(2 + second.skipped));
   EXPECT_GE(second.woke, second.deadline);
   // Three frames' time lost between two waits: the next wait ends on the first tick after now.
   std::this_thread::sleep_for(std::chrono::nanoseconds(3 * 14'268'124));
@@ -100,6 +102,27 @@ TEST(SharpLayout, OpensAtAComfortableSize) {
   host::ComfortableWindowSize(1024, 1024, w, h);  // the width limits it
   EXPECT_LE(w, 1024 * 9 / 10);
   EXPECT_EQ(w * 3, h * 4);
+}
+
+TEST(SharpLayout, AWindowLargerThanTheUsableAreaIsMadeToFitItAtFourToThree) {
+  struct Case {
+    int usableWidth, usableHeight, width, height;
+    bool fitted;
+    int fittedWidth, fittedHeight;
+  };
+  for (const Case c : {Case{1280, 1024, 16384, 16384, true, 1280, 960},
+                       Case{1920, 1050, 16384, 16384, true, 1400, 1050},  // under a panel
+                       Case{1920, 1080, 2000, 500, true, 664, 498},  // the height asked stays
+                       Case{1920, 1080, 1920, 1080, false, 1920, 1080},  // as large as allowed
+                       Case{1920, 1080, 800, 900, false, 800, 900},
+                       Case{0, 0, 16384, 16384, false, 16384, 16384}}) {  // nothing known
+    int w = c.width;
+    int h = c.height;
+    EXPECT_EQ(host::FitWindowSize(c.usableWidth, c.usableHeight, w, h), c.fitted)
+        << c.width << "x" << c.height << " in " << c.usableWidth << "x" << c.usableHeight;
+    EXPECT_EQ(w, c.fittedWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(h, c.fittedHeight) << c.width << "x" << c.height;
+  }
 }
 
 TEST(SharpLayout, DacValuesBecomeRoundedEightBitIntensities) {

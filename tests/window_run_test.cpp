@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -24,6 +25,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "host/look.h"
 #include "host/window/sharp_layout.h"
@@ -337,9 +339,12 @@ class WindowRun : public ::testing::Test {
                  const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = {"./korvid.exe"};
     argv.insert(argv.end(), options.begin(), options.end());
+    // Started without a terminal, a failure would wait in a message box for a click: here it
+    // is written down instead.
     std::vector<std::string> environment = {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY",
                                             "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", renderer,
-                                            LeakOptions()};
+                                            LeakOptions(),
+                                            "KORVID_MESSAGE_BOX_LOG=" + (dir / "box.txt").string()};
     environment.insert(environment.end(), env.begin(), env.end());
     show.Start(argv, environment, bin, dir / "out.txt", dir / "err.txt");
   }
@@ -535,6 +540,51 @@ class WindowRun : public ::testing::Test {
     return at == std::string::npos ? 0 : std::stoull(line.substr(at + 6));
   }
 
+  // The class of a window (WM_CLASS: its instance and class names), read from the server.
+  static std::pair<std::string, std::string> WindowClass(const std::string& name,
+                                                         const std::string& window) {
+    std::pair<std::string, std::string> found;
+    Display* x = XOpenDisplay(name.c_str());
+    if (x == nullptr) return found;
+    XClassHint hint{};
+    if (XGetClassHint(x, static_cast<Window>(std::stoul(window)), &hint) != 0) {
+      found = {hint.res_name != nullptr ? hint.res_name : "",
+               hint.res_class != nullptr ? hint.res_class : ""};
+      if (hint.res_name != nullptr) XFree(hint.res_name);
+      if (hint.res_class != nullptr) XFree(hint.res_class);
+    }
+    XCloseDisplay(x);
+    return found;
+  }
+
+  // A window on the root titled `title` (SDL's message box has a title and no class), or 0.
+  static unsigned long TopWindowTitled(const std::string& name, const std::string& title,
+                                       milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    Display* x = XOpenDisplay(name.c_str());
+    if (x == nullptr) return 0;
+    unsigned long found = 0;
+    do {
+      Window root = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+          XTextProperty text{};
+          if (XGetWMName(x, children[i], &text) != 0 && text.value != nullptr) {
+            if (reinterpret_cast<const char*>(text.value) == title) found = children[i];
+            XFree(text.value);
+          }
+        }
+        if (children != nullptr) XFree(children);
+      }
+      if (found == 0) std::this_thread::sleep_for(milliseconds(20));
+    } while (found == 0 && Clock::now() < until);
+    XCloseDisplay(x);
+    return found;
+  }
+
   fs::path bin;
   VirtualDisplay display;
 };
@@ -552,6 +602,117 @@ TEST_F(WindowRun, WithoutADisplayItSaysSoAndAsksNothing) {
   const std::string err = ReadText(dir / "err.txt");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("DISPLAY"), std::string::npos) << err;
+}
+
+// A failure before the show is the run-time's own line on standard output (where the show has
+// one), one line on standard error naming the file or the value and what is wrong, and, without
+// a terminal as here (the menu starts it so), the same line in a message box.
+TEST_F(WindowRun, AFailureBeforeTheShowIsOneLineAndAMessageBoxWithoutATerminal) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::string>(const fs::path&)> options;
+    int code;
+    std::string out;   // in the show's own output
+    std::string line;  // in the line, after "korvid.exe: "
+  };
+  const Case cases[] = {
+      {"a folder without korvid.exe",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "empty");
+         return std::vector<std::string>{"--sound", "none", "--dir", (dir / "empty").string()};
+       },
+       2, "Runtime error 002 at ", "/empty/korvid.exe: no such file"},
+      {"an empty korvid.exe",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "short");
+         std::ofstream(dir / "short" / "korvid.exe");
+         return std::vector<std::string>{"--sound", "none", "--dir", (dir / "short").string()};
+       },
+       100, "Runtime error 100 at ", "/short/korvid.exe: too short (0 bytes)"},
+      {"a --dir that is no folder",
+       [](const fs::path&) { return std::vector<std::string>{"--dir", "/no/such/folder"}; }, 64,
+       "", "--dir /no/such/folder: No such file or directory"},
+      {"a rate left out",
+       [](const fs::path&) { return std::vector<std::string>{"--sound", "sb:"}; }, 64, "",
+       "--sound \"sb:\": the mixing rate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir, "SDL_RENDER_DRIVER", c.options(dir));
+    show.CloseInput();
+    const auto code = show.Wait(kStartBound);
+    ASSERT_TRUE(code) << "still running";
+    EXPECT_EQ(*code, c.code);
+    const std::string out = ReadText(dir / "out.txt");
+    if (c.out.empty()) {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+    const std::string err = ReadText(dir / "err.txt");
+    const std::string first = err.substr(0, err.find('\n'));
+    EXPECT_EQ(first.rfind("korvid.exe: ", 0), 0u) << err;
+    EXPECT_NE(first.find(c.line), std::string::npos) << err;
+    if (c.code != 64) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    // The box, titled with the program's name, shows the same line.
+    EXPECT_EQ(ReadText(dir / "box.txt"), "korvid.exe: " + first + "\n");
+  }
+}
+
+// The real message box comes up on the display and waits for its OK, which Enter gives.
+TEST_F(WindowRun, TheMessageBoxWaitsForItsOk) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "sb:"}, {"KORVID_MESSAGE_BOX_LOG"});
+  const unsigned long box = TopWindowTitled(display.Name(), "korvid.exe", kStartBound);
+  ASSERT_NE(box, 0u) << "no message box: " << ReadText(dir / "err.txt");
+  EXPECT_FALSE(show.Wait(milliseconds(300))) << "it did not wait for the box";
+  Command(display.Name(), "xdotool key --window " + std::to_string(box) + " Return");
+  const auto code = show.Wait(kEndBound);
+  ASSERT_TRUE(code) << "still running after the box's OK";
+  EXPECT_EQ(*code, 64);
+  EXPECT_NE(ReadText(dir / "err.txt").find("--sound \"sb:\""), std::string::npos);
+}
+
+// The window's class is the program's name as the menu entry knows it, and a window asked for
+// larger than the screen is made to fit it, with a line that says so.
+TEST_F(WindowRun, ItsClassIsKorvidAndATooLargeWindowFitsTheScreen) {
+  NeedDisplay("1280x1024x24");
+  if (IsSkipped() || HasFatalFailure()) return;
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none", "--window", "16384x16384"});
+  const std::string window = WaitForWindow(display.Name(), kStartBound);
+  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  EXPECT_EQ(WindowClass(display.Name(), window), std::make_pair(std::string("korvid"),
+                                                                std::string("korvid")));
+  std::istringstream geometry(
+      Command(display.Name(), "xdotool getwindowgeometry --shell " + window));
+  std::map<std::string, int> at;
+  for (std::string line; std::getline(geometry, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) at[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
+  }
+  EXPECT_EQ(at["WIDTH"], 1280);
+  EXPECT_EQ(at["HEIGHT"], 960);
+  EXPECT_GE(at["X"], 0);
+  EXPECT_GE(at["Y"], 0);
+  const auto lines = WaitForLines(dir / "err.txt", "usable area", 1, kEndBound);
+  ASSERT_EQ(lines.size(), 1u) << ReadText(dir / "err.txt");
+  EXPECT_NE(lines[0].find("--window 16384x16384"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("1280x960"), std::string::npos) << lines[0];
+  show.Signal(SIGTERM);
+  const auto code = show.Wait(kEndBound);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 255);
 }
 
 TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed) {

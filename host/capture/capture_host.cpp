@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@ void CaptureHost::Retrace(pc::Machine& machine) {
     for (auto& sink : sinks_) sink->Cut(frame);
     throw pc::ProgramExit{0};
   }
+  lastFrame_ = frame;
   for (auto& sink : sinks_) sink->Frame(frame, machine, *state_);
   const auto [first, end] = keys_.equal_range(frame);
   for (auto it = first; it != end; ++it) machine.keyboard.Push(it->second);
@@ -53,9 +55,13 @@ std::vector<std::string> CaptureHost::MissedKeys() const {
 
 bool CaptureHost::Finish(std::string& error) {
   bool ok = true;
+  const bool missed = ClipMissed();
   for (auto& sink : sinks_) {
-    // A signal while the outputs are completed stops there: those done stay, the rest go.
-    if (StopSignal() != 0) {
+    const bool ofClip =
+        std::find(clipSinks_.begin(), clipSinks_.end(), sink.get()) != clipSinks_.end();
+    // A signal while the outputs are completed stops there: those done stay, the rest go. A
+    // clip the run never reached has nothing to hold.
+    if (StopSignal() != 0 || (missed && ofClip)) {
       sink->Discard();
       continue;
     }

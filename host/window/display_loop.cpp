@@ -174,9 +174,15 @@ void DisplayLoop::GrantWindowWish() {
   if (!wish) return;
   if (*wish && !window_) {
     std::string error;
-    window_ = VideoWindow::Open(settings_.window, error);
+    std::string notice;
+    window_ = VideoWindow::Open(settings_.window, error, notice);
+    if (!notice.empty()) std::cerr << settings_.program << ": " << notice << '\n';
     if (!window_) {
-      std::cerr << settings_.program << ": " << error << '\n';
+      if (settings_.fail) {
+        settings_.fail(error);
+      } else {
+        std::cerr << settings_.program << ": " << error << '\n';
+      }
       windowFailed_ = true;
       BeginEarlyEnd();
     } else if (window_->LookFallsBack()) {

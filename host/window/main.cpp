@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "host/run_time_stop.h"
 #include "host/show_folder.h"
 #include "host/version.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
+#include "host/window/failure_notice.h"
 #include "host/window/options.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
@@ -58,10 +60,13 @@ std::string ProgramName(const char* argv0) {
 
 int main(int argc, char** argv) {
   const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  // Every failure is one line; started from the menu, also a message box.
+  const host::FailureNotice failure(program);
   std::string error;
   const auto options = host::ParseWindowOptions(argc, argv, error);
   if (!options) {
-    std::cerr << program << ": " << error << '\n' << host::WindowUsage(program);
+    failure.Tell(error);
+    std::cerr << host::WindowUsage(program);
     return kUsageExit;
   }
   if (options->help) {
@@ -74,7 +79,7 @@ int main(int argc, char** argv) {
   }
   const auto showFolder = host::ChooseShowFolder(options->showDir, error);
   if (!showFolder) {
-    std::cerr << program << ": " << error << '\n';
+    failure.Tell(error);
     return kUsageExit;
   }
 
@@ -107,12 +112,18 @@ int main(int argc, char** argv) {
 
   host::DisplaySettings settings;
   settings.program = program;
+  settings.fail = [&failure](const std::string& line) { failure.Tell(line); };
   settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
-                     options->scaling, options->look};
+                     options->windowGiven, options->scaling, options->look};
   host::DisplayLoop display(link, terminal, nullptr, settings);
-  return display.Run([&machine] {
+  const int exitCode = display.Run([&machine] {
     const int code = pc::RunProgram(machine, KorvidMain);
     machine.music.Stop();  // after an early end too: no sound outlives the show
     return code;
   });
+  // The run-time's own line is on standard output; what it means, and for which file, here.
+  if (machine.runTimeStop) {
+    failure.Tell(host::DescribeRunTimeStop(*machine.runTimeStop, machine.console.LastLine()));
+  }
+  return exitCode;
 }

@@ -35,7 +35,7 @@ bool ParseSound(std::string_view text, SoundChoice& out, std::string& error) {
     return true;
   }
   if (device != "speaker" && device != "sb") {
-    error = "--sound " + std::string(text) + ": not none, speaker[:RATE] or sb[:RATE]";
+    error = "--sound " + Quoted(text) + ": not none, speaker[:RATE] or sb[:RATE]";
     return false;
   }
   out.device = device == "speaker" ? 1 : 2;
@@ -43,7 +43,7 @@ bool ParseSound(std::string_view text, SoundChoice& out, std::string& error) {
   if (colon == std::string_view::npos) return true;
   if (!ParseWholeNumber(text.substr(colon + 1), out.rate) || out.rate < kLowestRate ||
       out.rate > kHighestRate) {
-    error = "--sound " + std::string(text) + ": the mixing rate must be a whole number from " +
+    error = "--sound " + Quoted(text) + ": the mixing rate must be a whole number from " +
             std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate);
     return false;
   }
@@ -57,13 +57,14 @@ bool ParseSize(std::string_view text, WindowOptions& out, std::string& error) {
   if (x == std::string_view::npos || !ParseWholeNumber(text.substr(0, x), w) ||
       !ParseWholeNumber(text.substr(x + 1), h) || w < kSmallestWindow ||
       h < kSmallestWindow * 3 / 4 || w > kLargestWindow || h > kLargestWindow) {
-    error = "--window " + std::string(text) + ": not WIDTHxHEIGHT from " +
+    error = "--window " + Quoted(text) + ": not WIDTHxHEIGHT from " +
             std::to_string(kSmallestWindow) + "x" + std::to_string(kSmallestWindow * 3 / 4) +
             " to " + std::to_string(kLargestWindow) + "x" + std::to_string(kLargestWindow);
     return false;
   }
   out.windowWidth = w;
   out.windowHeight = h;
+  out.windowGiven = std::string(text);
   return true;
 }
 
@@ -135,7 +136,7 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
         } else if (arg == "integer") {
           options.scaling = Scaling::kInteger;
         } else {
-          error = "--scale " + std::string(arg) + ": not sharp or integer";
+          error = "--scale " + Quoted(arg) + ": not sharp or integer";
           return std::nullopt;
         }
         break;
@@ -143,7 +144,7 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
         if (const auto look = LookNamed(arg)) {
           options.look = *look;
         } else {
-          error = "--look " + std::string(arg) + ": not auto, sharp or vga";
+          error = "--look " + Quoted(arg) + ": not auto, sharp or vga";
           return std::nullopt;
         }
         break;
@@ -161,7 +162,7 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
     }
   }
   if (optind < argc) {
-    error = std::string("unexpected argument ") + argv[optind];
+    error = "unexpected argument " + Quoted(argv[optind]);
     return std::nullopt;
   }
   return options;

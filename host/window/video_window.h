@@ -37,6 +37,7 @@ struct WindowSettings {
   bool fullScreen = false;
   int width = 0;  // 0: a comfortable size for the desktop
   int height = 0;
+  std::string sizeGiven;  // as the user wrote it, for a message
   Scaling scaling = Scaling::kSharp;
   Look look = Look::kAuto;
 };
@@ -48,8 +49,10 @@ struct WindowSettings {
 // costs a fraction of what a software renderer's general scaling does.
 class VideoWindow {
  public:
-  // Nothing, with the reason in error, when the window cannot be made.
-  static std::unique_ptr<VideoWindow> Open(const WindowSettings& settings, std::string& error);
+  // Nothing, with the reason in error, when the window cannot be made. A size asked for that
+  // the screen cannot hold is made to fit, and `notice` says so in a line.
+  static std::unique_ptr<VideoWindow> Open(const WindowSettings& settings, std::string& error,
+                                           std::string& notice);
   ~VideoWindow();
   VideoWindow(const VideoWindow&) = delete;
   VideoWindow& operator=(const VideoWindow&) = delete;
