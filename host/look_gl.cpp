@@ -52,9 +52,15 @@ void main() {
   int y = place.y - int(gl_FragCoord.y);
   ivec3 c = ivec3(texelFetch(columns, ivec2(x, 0), 0).xyz);
   ivec4 r = texelFetch(rows, ivec2(y, 0), 0);
-  ivec3 upper = Mix(At(r.x, c.x, r.w), At(r.x, c.y, r.w), c.z);
-  ivec3 lower = Mix(At(r.y, c.x, r.w), At(r.y, c.y, r.w), c.z);
-  colour = vec4(vec3(Mix(upper, lower, r.z)) / 255.0, 1.0);
+  // A weight of 0 mixes a colour with itself: most pixels need one of the four.
+  ivec3 lit = At(r.x, c.x, r.w);
+  if (c.z != 0) lit = Mix(lit, At(r.x, c.y, r.w), c.z);
+  if (r.z != 0) {
+    ivec3 lower = At(r.y, c.x, r.w);
+    if (c.z != 0) lower = Mix(lower, At(r.y, c.y, r.w), c.z);
+    lit = Mix(lit, lower, r.z);
+  }
+  colour = vec4(vec3(lit) / 255.0, 1.0);
 }
 )";
 

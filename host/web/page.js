@@ -78,7 +78,7 @@
   function setUpLook() {
     look.tried = true;
     const gl = lookCanvas.getContext('webgl2', {
-      alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true,
+      alpha: false, antialias: false, depth: false,
     });
     if (!gl) return;
     const compile = (type, fragment) => {
@@ -159,6 +159,10 @@
     const width = lookCanvas.width;
     const height = lookCanvas.height;
     if (!gl || lookCanvas.style.display === 'none') return null;
+    // Drawn again and read at once: the canvas keeps no drawing past its frame.
+    _korvid_layout(width, height, layoutBuffer);
+    frameChanged = true;
+    drawLook(HEAP32.subarray(layoutBuffer >> 2, (layoutBuffer >> 2) + 6), width, height);
     const shown = new Uint8Array(width * height * 4);
     gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, shown);
     const input = _malloc(lastFrame.length);
