@@ -182,7 +182,8 @@ GlLook::~GlLook() {
 
 void GlLook::SetTables(const LookTables& tables) {
   const auto same = [](const std::vector<LookTap>& a, const std::vector<LookTap>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(LookTap)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(LookTap)) == 0);
   };
   if (tables.width == tableWidth_ && tables.height == tableHeight_ &&
       same(tables.columns, tables_.columns) && same(tables.rows, tables_.rows)) {

@@ -60,7 +60,8 @@ class Context {
     if (display_ == EGL_NO_DISPLAY) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-    eglTerminate(display_);
+    // Not eglTerminate: it unloads Mesa's driver, whose blocks kept to the end would then be
+    // leaks without a name to the leak checker.
   }
 
  private:

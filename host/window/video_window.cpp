@@ -1,6 +1,7 @@
 #include "host/window/video_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -213,11 +214,14 @@ void VideoWindow::DrawWithGl() {
     outputHeight_ = height;
     layout_ = Layout(width, height, maxTexture_);
   }
-  if (last_) {
-    gl_->SetTables(
-        LookTablesFor(look_, layout_.width, layout_.height, layout_.factorX, layout_.factorY));
-  } else {
-    gl_->SetTables({});
+  // The tables are made again only for another size or look.
+  const std::array<int, 6> key = {last_ ? 1 : 0, static_cast<int>(Drawn()), layout_.width,
+                                  layout_.height, layout_.factorX, layout_.factorY};
+  if (key != glTables_) {
+    glTables_ = key;
+    gl_->SetTables(last_ ? LookTablesFor(look_, layout_.width, layout_.height, layout_.factorX,
+                                         layout_.factorY)
+                         : LookTables{});
   }
   gl_->Draw(outputWidth_, outputHeight_, layout_.x, layout_.y);
   SDL_GL_SwapWindow(window_.get());
@@ -401,6 +405,7 @@ std::string VideoWindow::DescribeLook() const {
                                            : ": sharp pixels, at ") +
              perLine + " (lines from " + std::to_string(kLinesFromPixels) + ")";
     case Look::kVga:
+      if (renderer_) return said + ": drawn sharp, by an SDL renderer, which has no other look";
       return said + (Drawn() == Look::kVga
                          ? std::string(": the scan lines of a VGA monitor, at ") + perLine
                          : std::string(": drawn sharp here, ") + perLine + " are too few for " +

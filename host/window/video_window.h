@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,7 @@ class VideoWindow {
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;  // none when the CPU draws
   SDL_GLContext glContext_ = nullptr;  // with gl_, when the graphics card draws the look
   std::unique_ptr<GlLook> gl_;
+  std::array<int, 6> glTables_{};  // what the tables given to gl_ were made for
   Texture picture_;   // 320 x 400, sampled nearest
   Texture enlarged_;  // the picture times whole factors, smoothed down to the window
   SharpScaler scaler_;
