@@ -52,6 +52,7 @@ void main() {
   int y = place.y - int(gl_FragCoord.y);
   ivec3 c = ivec3(texelFetch(columns, ivec2(x, 0), 0).xyz);
   ivec4 r = texelFetch(rows, ivec2(y, 0), 0);
+#if SKIP_UNWEIGHTED
   // A weight of 0 mixes a colour with itself: most pixels need one of the four.
   ivec3 lit = At(r.x, c.x, r.w);
   if (c.z != 0) lit = Mix(lit, At(r.x, c.y, r.w), c.z);
@@ -60,6 +61,10 @@ void main() {
     if (c.z != 0) lower = Mix(lower, At(r.y, c.y, r.w), c.z);
     lit = Mix(lit, lower, r.z);
   }
+#else
+  ivec3 lit = Mix(Mix(At(r.x, c.x, r.w), At(r.x, c.y, r.w), c.z),
+                  Mix(At(r.y, c.x, r.w), At(r.y, c.y, r.w), c.z), r.z);
+#endif
   colour = vec4(vec3(lit) / 255.0, 1.0);
 }
 )";
@@ -71,9 +76,10 @@ void main() {
 }
 )";
 
-std::string Header(bool es) {
+std::string Header(bool es, bool skip) {
   std::string header = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                           : "#version 330 core\n";
+  header += std::string("#define SKIP_UNWEIGHTED ") + (skip ? "1" : "0") + "\n";
   header += "#define SWING_OF_256 " + std::to_string(kLitSwingOf256) + "\n";
   header += "#define CEILING " + std::to_string(kLitCeiling) + "\n";
   return header;
@@ -87,8 +93,8 @@ struct GlLook::Functions {
 #undef KORVID_GL_POINTER
 };
 
-std::string LookShaderSource(bool es, bool fragment) {
-  return Header(es) + (fragment ? kFragment : kVertex);
+std::string LookShaderSource(bool es, bool fragment, bool skip) {
+  return Header(es, skip) + (fragment ? kFragment : kVertex);
 }
 
 std::unique_ptr<GlLook> GlLook::Make(GetProc getProc, bool es, std::string& error) {
@@ -111,7 +117,7 @@ std::unique_ptr<GlLook> GlLook::Make(GetProc getProc, bool es, std::string& erro
 bool GlLook::Build(bool es, std::string& error) {
   Functions& gl = *gl_;
   const auto compile = [&](GLenum type, const char* body) -> GLuint {
-    const std::string text = Header(es) + body;
+    const std::string text = Header(es, false) + body;
     const char* source = text.c_str();
     const GLuint shader = gl.glCreateShader(type);
     gl.glShaderSource(shader, 1, &source, nullptr);

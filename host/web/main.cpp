@@ -194,7 +194,7 @@ EMSCRIPTEN_KEEPALIVE int korvid_look_lines(int height) {
 // The look's shaders for WebGL 2, the fragment's or the vertex's.
 EMSCRIPTEN_KEEPALIVE const char* korvid_look_shader(int fragment) {
   static std::string text;
-  text = host::LookShaderSource(true, fragment != 0);
+  text = host::LookShaderSource(true, fragment != 0, true);
   return text.c_str();
 }
 
