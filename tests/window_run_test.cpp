@@ -34,8 +34,11 @@
 
 namespace {
 
-// Bounds for a loaded machine: CI runs the sanitizer build with every core busy, where the
-// window can take many seconds to come up. A show that works ends well within them.
+// How long a window, a manager or an ending may take before the test gives up: a few seconds at
+// most for a show under the sanitizers (whose window and renderer start slowly), many times
+// that here, so that only one that never comes stops a test. These tests run one at a time,
+// each with the machine to itself (see tests/CMakeLists.txt), and say what they saw when they
+// give up.
 constexpr std::chrono::milliseconds kStartBound{60000};
 constexpr std::chrono::milliseconds kEndBound{15000};
 
@@ -170,7 +173,8 @@ class VirtualDisplay {
     pollfd p{fds[0], POLLIN, 0};
     std::string number;
     char c = 0;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    const int bound = static_cast<int>(kStartBound.count());
+    while (poll(&p, 1, bound) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
       why = "Xvfb did not start: " + ReadText(log);
@@ -482,7 +486,7 @@ class WindowRun : public ::testing::Test {
     StartShow(show, dir, "SDL_RENDER_DRIVER",
               {"--sound", "none", "--fullscreen", "--window", "800x500"}, PicturesIn(dir));
     const std::string window = WaitForWindow(display.Name(), kStartBound);
-    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
     const auto opened = Clock::now();
     SleepUntil(opened, target);
     Command(display.Name(), "import -window root PNG24:" + (dir / "screen.png").string());
@@ -498,8 +502,8 @@ class WindowRun : public ::testing::Test {
     const auto code = show.Wait(kEndBound);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 255);
-    ASSERT_GT(first, 40u) << ReadText(dir / "err.txt");
-    ASSERT_GT(second, first) << ReadText(dir / "err.txt");
+    ASSERT_GT(first, 40u) << WhatWasSeen(dir);
+    ASSERT_GT(second, first) << WhatWasSeen(dir);
 
     const int from = static_cast<int>(first) - 40;
     const auto shots = CaptureFrames({}, from, static_cast<int>(first));
@@ -538,6 +542,48 @@ class WindowRun : public ::testing::Test {
     const std::string& line = lines[count - 1];
     const auto at = line.find("frame ");
     return at == std::string::npos ? 0 : std::stoull(line.substr(at + 6));
+  }
+
+  // What the test saw when it gave up waiting: the show's output, the X server's windows and,
+  // where one runs, the window manager's log.
+  std::string WhatWasSeen(const fs::path& dir = {}) const {
+    std::string seen;
+    if (!dir.empty()) {
+      seen += "\n--- korvid.exe's standard output:\n" + ReadText(dir / "out.txt") +
+              "\n--- its standard error:\n" + ReadText(dir / "err.txt");
+    }
+    if (!display.Name().empty()) {
+      seen += "\n--- the X server's windows (xwininfo -root -tree):\n" +
+              (OnPath("xwininfo") ? Command(display.Name(), "xwininfo -root -tree")
+                                  : std::string("(xwininfo is not installed: Debian package "
+                                                "x11-utils)\n"));
+    }
+    if (!managerDir.empty()) {
+      seen += "--- openbox's output:\n" + ReadText(managerDir / "openbox.out") +
+              ReadText(managerDir / "openbox.err");
+    }
+    return seen;
+  }
+
+  // Starts openbox on the display, with a configuration and cache of its own, and waits until it
+  // has started. Its check window on the root comes at the start of its start-up, but a window
+  // asked to be shown before the start-up is over stays in openbox's queue, not shown, until
+  // the next event of the display arrives (on a virtual display with no one at it, never): so
+  // it has started when it runs its start-up command, its last step before it waits for events.
+  void StartManager(Child& manager) {
+    managerDir = test::MakeRunFolder();
+    const fs::path ready = managerDir / "started";
+    manager.Start({"openbox", "--sm-disable", "--startup", "touch '" + ready.string() + "'"},
+                  {"DISPLAY=" + display.Name(),
+                   "XDG_CONFIG_HOME=" + (managerDir / "config").string(),
+                   "XDG_CACHE_HOME=" + (managerDir / "cache").string()},
+                  managerDir, managerDir / "openbox.out", managerDir / "openbox.err");
+    const auto until = Clock::now() + kStartBound;
+    while (!(fs::exists(ready) && ManagerRuns(display.Name())) && Clock::now() < until) {
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(ready) && ManagerRuns(display.Name()))
+        << "openbox did not start" << WhatWasSeen();
   }
 
   // The class of a window (WM_CLASS: its instance and class names), read from the server.
@@ -587,6 +633,7 @@ class WindowRun : public ::testing::Test {
 
   fs::path bin;
   VirtualDisplay display;
+  fs::path managerDir;  // openbox's folder, where one runs
 };
 
 TEST_F(WindowRun, WithoutADisplayItSaysSoAndAsksNothing) {
@@ -645,7 +692,7 @@ TEST_F(WindowRun, AFailureBeforeTheShowIsOneLineAndAMessageBoxWithoutATerminal) 
     StartShow(show, dir, "SDL_RENDER_DRIVER", c.options(dir));
     show.CloseInput();
     const auto code = show.Wait(kStartBound);
-    ASSERT_TRUE(code) << "still running";
+    ASSERT_TRUE(code) << "still running" << WhatWasSeen(dir);
     EXPECT_EQ(*code, c.code);
     const std::string out = ReadText(dir / "out.txt");
     if (c.out.empty()) {
@@ -673,11 +720,11 @@ TEST_F(WindowRun, TheMessageBoxWaitsForItsOk) {
   Child show;
   StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "sb:"}, {"KORVID_MESSAGE_BOX_LOG"});
   const unsigned long box = TopWindowTitled(display.Name(), "korvid.exe", kStartBound);
-  ASSERT_NE(box, 0u) << "no message box: " << ReadText(dir / "err.txt");
+  ASSERT_NE(box, 0u) << "no message box" << WhatWasSeen(dir);
   EXPECT_FALSE(show.Wait(milliseconds(300))) << "it did not wait for the box";
   Command(display.Name(), "xdotool key --window " + std::to_string(box) + " Return");
   const auto code = show.Wait(kEndBound);
-  ASSERT_TRUE(code) << "still running after the box's OK";
+  ASSERT_TRUE(code) << "still running after the box's OK" << WhatWasSeen(dir);
   EXPECT_EQ(*code, 64);
   EXPECT_NE(ReadText(dir / "err.txt").find("--sound \"sb:\""), std::string::npos);
 }
@@ -691,7 +738,7 @@ TEST_F(WindowRun, ItsClassIsKorvidAndATooLargeWindowFitsTheScreen) {
   Child show;
   StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none", "--window", "16384x16384"});
   const std::string window = WaitForWindow(display.Name(), kStartBound);
-  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
   EXPECT_EQ(WindowClass(display.Name(), window), std::make_pair(std::string("korvid"),
                                                                 std::string("korvid")));
   std::istringstream geometry(
@@ -706,7 +753,7 @@ TEST_F(WindowRun, ItsClassIsKorvidAndATooLargeWindowFitsTheScreen) {
   EXPECT_GE(at["X"], 0);
   EXPECT_GE(at["Y"], 0);
   const auto lines = WaitForLines(dir / "err.txt", "usable area", 1, kEndBound);
-  ASSERT_EQ(lines.size(), 1u) << ReadText(dir / "err.txt");
+  ASSERT_EQ(lines.size(), 1u) << WhatWasSeen(dir);
   EXPECT_NE(lines[0].find("--window 16384x16384"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("1280x960"), std::string::npos) << lines[0];
   show.Signal(SIGTERM);
@@ -755,7 +802,7 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
               renderer.empty() ? std::string("SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + renderer);
     show.Input("0\n");
     const std::string window = WaitForWindow(display.Name(), kStartBound);
-    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
     const auto opened = Clock::now();
     // Another shape than 4:3, so the picture is letterboxed.
     Command(display.Name(), "xdotool windowsize " + window + " 900 600");
@@ -782,7 +829,7 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
 
     Command(display.Name(), "xdotool windowclose " + window);
     const auto code = show.Wait(kEndBound);
-    ASSERT_TRUE(code) << "still running after its window was closed";
+    ASSERT_TRUE(code) << "still running after its window was closed" << WhatWasSeen(dir);
     EXPECT_EQ(*code, 255) << ReadText(dir / "err.txt");
     EXPECT_FALSE(show.LeftProcessesBehind());
   }
@@ -804,7 +851,7 @@ TEST_F(WindowRun, AKeyTypedInTheWindowReachesTheShow) {
   StartShow(show, dir);
   show.Input("0\n");
   const std::string window = WaitForWindow(display.Name(), kStartBound);
-  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
   const auto opened = Clock::now();
   SleepUntil(opened, 70);
   Command(display.Name(), "xdotool key --window " + window + " space");
@@ -840,17 +887,19 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
     StartShow(show, dir);
     if (c.answer) {
       show.Input("0\n");
-      ASSERT_FALSE(WaitForWindow(display.Name(), kStartBound).empty());
+      ASSERT_FALSE(WaitForWindow(display.Name(), kStartBound).empty())
+          << "no window" << WhatWasSeen(dir);
     } else {
       const auto until = Clock::now() + kStartBound;
       while (ReadText(dir / "out.txt").empty() && Clock::now() < until) {
         std::this_thread::sleep_for(milliseconds(10));
       }
-      ASSERT_FALSE(ReadText(dir / "out.txt").empty()) << "no question asked";
+      ASSERT_FALSE(ReadText(dir / "out.txt").empty()) << "no question asked" << WhatWasSeen(dir);
     }
     show.Signal(c.signal);
     const auto code = show.Wait(kEndBound);
-    ASSERT_TRUE(code) << "still running after signal " << c.signal << " " << c.when;
+    ASSERT_TRUE(code) << "still running after signal " << c.signal << " " << c.when
+                      << WhatWasSeen(dir);
     EXPECT_EQ(*code, 255) << c.when << "\n" << ReadText(dir / "err.txt");
     EXPECT_FALSE(show.LeftProcessesBehind());
     EXPECT_TRUE(WaitForWindow(display.Name(), milliseconds(0)).empty()) << "window left open";
@@ -872,19 +921,43 @@ TEST_F(WindowRun, FullScreenFillsTheScreenAndF11GivesTheWindowBack) {
     std::printf("openbox is not installed (Debian package openbox): no round with a manager\n");
     return;
   }
-  // No session manager to wait for, and a log to tell why should it fail to come up.
-  const fs::path managerDir = test::MakeRunFolder();
   Child manager;
-  manager.Start({"openbox", "--sm-disable"}, {"DISPLAY=" + display.Name()}, managerDir,
-                managerDir / "openbox.out", managerDir / "openbox.err");
-  const auto until = Clock::now() + kStartBound;
-  while (!ManagerRuns(display.Name()) && Clock::now() < until) {
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  ASSERT_TRUE(ManagerRuns(display.Name()))
-      << "openbox did not start: " << ReadText(managerDir / "openbox.err")
-      << ReadText(managerDir / "openbox.out");
+  StartManager(manager);
+  if (HasFatalFailure()) return;
   FullScreenRound("with openbox", target, somethingShown);
+}
+
+// A window manager that does not answer (here openbox, stopped once it has started) never shows
+// the window, and SDL waits for it to inside its call that shows the window: a signal ends the
+// show all the same, at once.
+TEST_F(WindowRun, ASignalEndsItWhileAManagerThatDoesNotAnswerHoldsTheWindowBack) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  if (!OnPath("openbox")) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
+  Child manager;
+  StartManager(manager);
+  if (HasFatalFailure()) return;
+  manager.Signal(SIGSTOP);
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"});
+  const auto until = Clock::now() + kStartBound;
+  while (Command(display.Name(), "xdotool search --name '^korvid$'").empty() &&
+         Clock::now() < until) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_FALSE(Command(display.Name(), "xdotool search --name '^korvid$'").empty())
+      << "no window made" << WhatWasSeen(dir);
+  // Made, then asked to be shown a moment later: by now the show waits for it.
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_TRUE(WaitForWindow(display.Name(), milliseconds(0)).empty()) << "shown all the same";
+  show.Signal(SIGTERM);
+  const auto code = show.Wait(kEndBound);
+  const std::string seen = code ? "" : WhatWasSeen(dir);  // with openbox still stopped
+  manager.Signal(SIGCONT);
+  ASSERT_TRUE(code) << "still running after SIGTERM" << seen;
+  EXPECT_EQ(*code, 255) << WhatWasSeen(dir);
+  EXPECT_FALSE(show.LeftProcessesBehind());
 }
 
 // F12 saves the frame on screen, Pause holds the show: the frame counter stands still while it
@@ -898,7 +971,7 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   Child show;
   StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"}, PicturesIn(dir));
   const std::string window = WaitForWindow(display.Name(), kStartBound);
-  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
   const auto opened = Clock::now();
   const auto key = [&](const std::string& name) {
     Command(display.Name(), "xdotool key --window " + window + " " + name);
@@ -911,7 +984,7 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   std::this_thread::sleep_for(milliseconds(300));
   key("F12");
   const uint64_t held = frameSaved(1);
-  ASSERT_GT(held, 0u) << ReadText(dir / "err.txt");
+  ASSERT_GT(held, 0u) << WhatWasSeen(dir);
   std::this_thread::sleep_for(milliseconds(1000));
   key("F12");
   EXPECT_EQ(frameSaved(2), held) << "the frames went on while held";
@@ -1077,6 +1150,163 @@ TEST_F(WindowRun, TheVgaLookShowsItsLinesWhereTheyFitOnEveryPath) {
     }
   }
   EXPECT_LE(LargestDifference(shown[0], shown[1]), 2) << "the CPU and OpenGL differ";
+}
+
+// The player in the window: a start at a chapter or a frame shows the capture program's picture
+// of that frame; PageDown, PageUp, Home and the steps while paused land where the host's key
+// table says; and a loop goes on past the show's end into the titles of its next round. F12
+// tells each frame on screen, whose picture is the capture's of the run without keys.
+TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  constexpr const char* kTime = "12:00:00.00";
+  struct Step {
+    std::string keys;    // sent in turn; "back" steps back to `frame` from the frame on screen
+    uint64_t frame;      // what F12 then saves; 0: any frame in round 2's titles
+  };
+  struct Session {
+    std::vector<std::string> options;
+    std::vector<Step> steps;
+  };
+  const Session sessions[] = {
+      {{"--start", "plasma"},
+       {{"Pause", 1339}, {"Next", 2403}, {"Next", 3153}, {"Next", 4193}, {"Next", 5307},
+        {"Prior", 4193}, {"Left", 4192}, {"period", 4193}, {"Home", 1}, {"Next", 688}}},
+      {{"--start", "1800"}, {{"Pause", 1800}, {"Prior", 1339}, {"Right", 1340}}},
+      {{"--start", "6700", "--loop"}, {{"Pause", 6739}, {"space", 0}}},
+  };
+  for (const Session& session : sessions) {
+    SCOPED_TRACE(session.options[1]);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    std::vector<std::string> options = {"--sound", "none"};
+    options.insert(options.end(), session.options.begin(), session.options.end());
+    auto env = PicturesIn(dir);
+    env.push_back(std::string("KORVID_TEST_TIME_OF_DAY=") + kTime);
+    StartShow(show, dir, "SDL_RENDER_DRIVER", options, env);
+    const std::string window = WaitForWindow(display.Name(), kStartBound);
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    const auto key = [&](const std::string& name, int times = 1) {
+      Command(display.Name(), "xdotool key --window " + window + " --repeat " +
+                                  std::to_string(times) + " --delay 20 " + name);
+    };
+    size_t saved = 0;
+    const auto shot = [&] {
+      key("F12");
+      return SavedFrame(dir, ++saved);
+    };
+    // F12 until the frame on screen is the one a jump went to (or, for 0, one of the titles of
+    // the next round): a jump lands when its run gets there.
+    const auto shotOf = [&](uint64_t want) {
+      const auto until = Clock::now() + kStartBound;
+      uint64_t frame = 0;
+      for (;;) {
+        frame = shot();
+        const bool there = want != 0 ? frame == want : frame > 0 && frame < 688;
+        if (there || frame == 0 || Clock::now() > until) return frame;
+        std::this_thread::sleep_for(milliseconds(100));
+      }
+    };
+    std::vector<std::pair<uint64_t, uint64_t>> landed;  // F12's frame, the one wanted
+    for (const Step& step : session.steps) {
+      key(step.keys);
+      uint64_t frame = 0;
+      if (step.keys == "Pause") {
+        // The start went on a few frames before the pause: back, or on, to it one by one.
+        // Held once two shots show the same frame.
+        frame = shot();
+        for (uint64_t again = shot(); again != frame && again != 0; again = shot()) frame = again;
+        ASSERT_GT(frame, 0u) << ReadText(dir / "err.txt");
+        if (frame > step.frame) key("Left", static_cast<int>(frame - step.frame));
+        if (frame < step.frame) key("Right", static_cast<int>(step.frame - frame));
+      }
+      frame = shotOf(step.frame);
+      landed.push_back({frame, step.frame});
+    }
+    show.Signal(SIGTERM);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 255);
+
+    std::vector<std::string> args = {"--time-of-day", kTime};
+    std::vector<uint64_t> asked;
+    for (const auto& [frame, want] : landed) {
+      if (want != 0) {
+        EXPECT_EQ(frame, want) << ReadText(dir / "err.txt");
+      } else {
+        EXPECT_GT(frame, 0u) << "no frame of round 2";
+        EXPECT_LT(frame, 688u) << "not in round 2's titles";
+      }
+      if (std::find(asked.begin(), asked.end(), frame) != asked.end()) continue;
+      asked.push_back(frame);
+      args.insert(args.end(), {"--png", std::to_string(frame) + ":f" + std::to_string(frame) +
+                                            ".png"});
+    }
+    const auto expected = test::RunCapture(args);
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    for (const auto& [frame, want] : landed) {
+      char name[32];
+      std::snprintf(name, sizeof name, "korvid-%05llu.png",
+                    static_cast<unsigned long long>(frame));
+      EXPECT_EQ(test::ReadFileBytes(dir / "pictures" / name),
+                test::ReadFileBytes(expected.dir / ("f" + std::to_string(frame) + ".png")))
+          << "frame " << frame << " is not the capture's";
+    }
+  }
+}
+
+// The sound of a start or a jump is the whole run's from the sample of the frame it goes to:
+// SDL's disk driver writes what the device takes, 8-bit mono at the mixing rate as the show asks
+// for it.
+TEST_F(WindowRun, AStartOrAJumpPlaysTheWholeRunsSoundFromThatFramesSample) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const auto whole = test::RunCapture({"--time-of-day", "12:00:00.00", "--wav", "show.wav"},
+                                      "2\n16000\n");
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const auto wav = test::ReadFileBytes(whole.dir / "show.wav");
+  ASSERT_GT(wav.size(), 44u);
+  struct Case {
+    const char* start;
+    const char* key;  // a jump after the start, or nothing
+    uint64_t frame;   // where the sound comes from
+  };
+  // The disk driver writes its file anew each time the device opens: a jump's run opens it
+  // again at its target.
+  for (const Case c : {Case{"plasma", "", 1339}, Case{"4000", "", 4000},
+                       Case{"plasma", "Next", 2403}}) {
+    SCOPED_TRACE(std::string(c.start) + " " + c.key);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "sb:16000", "--start", c.start},
+              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / "sound.raw").string(),
+               "KORVID_TEST_TIME_OF_DAY=12:00:00.00"});
+    const std::string window = WaitForWindow(display.Name(), kStartBound);
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    if (*c.key != '\0') {
+      std::this_thread::sleep_for(milliseconds(500));
+      const auto before = fs::file_size(dir / "sound.raw");
+      Command(display.Name(), "xdotool key --window " + window + " " + c.key);
+      // The jump's run has opened the device again once the file starts over.
+      const auto until = Clock::now() + kStartBound;
+      while (fs::file_size(dir / "sound.raw") >= before && Clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(20));
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(1500));
+    show.Signal(SIGTERM);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 255);
+    const auto sound = test::ReadFileBytes(dir / "sound.raw");
+    ASSERT_GT(sound.size(), 8000u) << "not half a second of sound";
+    // The music starts with the answers, before the first frame: frame n's sample is the one
+    // after n frames of music.
+    const size_t from = 44 + static_cast<size_t>(c.frame * 16000 * 1796 / 125875);
+    ASSERT_LE(from + sound.size(), wav.size());
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), wav.begin() + static_cast<long>(from)))
+        << "not the whole run's sound from frame " << c.frame;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "host/chapters.h"
+#include "host/local_time.h"
 #include "host/long_options.h"
 
 namespace host {
@@ -38,24 +40,29 @@ bool ParseKey(std::string_view text, ScheduledKey& out, std::string& error) {
   return true;
 }
 
+// A-B, each a frame number or a chapter's name (from its first frame, to its last), or the
+// name of one chapter alone.
 bool ParseFrameRange(std::string_view text, FrameRange& out) {
+  if (const auto chapter = ChapterNamed(text)) {
+    out.first = kChapters[*chapter].first;
+    out.last = ChapterLast(*chapter);
+    return true;
+  }
   const auto dash = text.find('-');
-  return dash != std::string_view::npos && ParseFrame(text.substr(0, dash), out.first) &&
-         ParseFrame(text.substr(dash + 1), out.last) && out.first <= out.last;
-}
-
-bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
-  // HH:MM:SS.hh
-  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
-  uint64_t h = 0, m = 0, s = 0, c = 0;
-  if (!ParseWholeNumber(text.substr(0, 2), h) || !ParseWholeNumber(text.substr(3, 2), m) ||
-      !ParseWholeNumber(text.substr(6, 2), s) || !ParseWholeNumber(text.substr(9, 2), c)) {
+  if (dash == std::string_view::npos) return false;
+  const std::string_view from = text.substr(0, dash);
+  const std::string_view to = text.substr(dash + 1);
+  if (const auto chapter = ChapterNamed(from)) {
+    out.first = kChapters[*chapter].first;
+  } else if (!ParseFrame(from, out.first)) {
     return false;
   }
-  if (h > 23 || m > 59 || s > 59) return false;
-  out = pc::TimeOfDay{static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(s),
-                      static_cast<uint8_t>(c)};
-  return true;
+  if (const auto chapter = ChapterNamed(to)) {
+    out.last = ChapterLast(*chapter);
+  } else if (!ParseFrame(to, out.last)) {
+    return false;
+  }
+  return out.first <= out.last;
 }
 
 }  // namespace
@@ -66,7 +73,7 @@ std::string CaptureUsage() {
          "                      [--video FILE] [--video-scale XxY] [--video-quality Q]\n"
          "                      [--video-look sharp|vga]\n"
          "                      [--frames A-B] [--dir DIR]\n"
-         "       korvid-capture --help | --version\n"
+         "       korvid-capture --chapters | --help | --version\n"
          "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
          "by default the folder of korvid-capture itself, or the installed show's folder.\n"
          "The sound questions are answered on standard input. Frames count from 1.\n"
@@ -85,7 +92,10 @@ std::string CaptureUsage() {
          "                        the size in twice the time\n"
          "  --video-look L        sharp (default), or vga: the fine scan lines of a VGA\n"
          "                        monitor, at 10x6 (3200 x 2400) unless --video-scale\n"
-         "  --frames A-B          --wav and --video hold frames A to B; the run stops after B\n"
+         "  --frames A-B          --wav and --video hold frames A to B; the run stops after B;\n"
+         "                        A and B frame numbers or chapters (from a chapter's first\n"
+         "                        frame, to its last), or one chapter alone: --frames plasma\n"
+         "  --chapters            lists the chapters: name, first frame, time; nothing runs\n"
          "  --dir DIR             the show's folder; output files stay relative to where you are\n"
          "  --help, --version     this text, or the version, and nothing else\n"
          "Every output is written whole under a temporary name and renamed when complete.\n"
@@ -97,7 +107,7 @@ std::string CaptureUsage() {
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
   enum {
     kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
-    kVersion, kVideoQuality, kVideoLook
+    kVersion, kVideoQuality, kChapterList, kVideoLook
   };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
@@ -112,6 +122,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"video-quality", required_argument, nullptr, kVideoQuality},
+                                 {"chapters", no_argument, nullptr, kChapterList},
                                  {"video-look", required_argument, nullptr, kVideoLook},
                                  {nullptr, 0, nullptr, 0}};
   bool scaleGiven = false;
@@ -146,12 +157,12 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       }
       case kTimeOfDay: {
-        pc::TimeOfDay time;
-        if (!ParseTimeOfDay(arg, time)) {
+        const auto time = ParseTimeOfDay(arg);
+        if (!time) {
           error = "expected --time-of-day HH:MM:SS.hh, got '" + std::string(arg) + "'";
           return std::nullopt;
         }
-        options.timeOfDay = time;
+        options.timeOfDay = *time;
         break;
       }
       case kVideo:
@@ -176,8 +187,9 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       case kFrames:
         if (!ParseFrameRange(arg, options.frames)) {
-          error = "expected --frames A-B with frame numbers from 1, A not after B, got '" +
-                  std::string(arg) + "'";
+          error = "expected --frames A-B with frame numbers from 1 or chapters, A not after B, "
+                  "or a chapter, got '" + std::string(arg) + "'; the chapters: " +
+                  ChapterNames();
           return std::nullopt;
         }
         break;
@@ -186,6 +198,9 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       case kVersion:
         options.version = true;
+        break;
+      case kChapterList:
+        options.chapters = true;
         break;
       case kVideoQuality: {
         const auto quality = ParseVideoQuality(arg);

@@ -25,6 +25,9 @@ struct WindowOptions {
   Scaling scaling = Scaling::kSharp;
   Look look = Look::kAuto;
   std::optional<std::string> showDir;
+  bool chapters = false;             // --chapters: the table, and nothing runs
+  std::optional<std::string> start;  // --start CHAPTER|FRAME, as given
+  bool loop = false;
 };
 
 // The mixing rate of `--sound speaker` and `--sound sb`.
