@@ -106,7 +106,7 @@ bool ParseTestSignal(const char* text, uint64_t& frame, int& signal) {
 int main(int argc, char** argv) {
   std::string error;
   auto options = host::ParseCaptureOptions(argc, argv, error);
-  if (!options) {
+  if (!options || !host::CheckVideoOptions(*options, error)) {
     std::cerr << "korvid-capture: " << error << '\n' << host::CaptureUsage();
     return kUsageExit;
   }
@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
   if (options->videoPath) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
                                 ::isatty(STDERR_FILENO) != 0, options->frames, error,
-                                options->videoQuality, options->videoLook);
+                                options->videoQuality, options->videoProfile,
+                                options->VideoRate(), options->videoLook);
     if (!video) {
       Say(error);
       return kCannotCreateExit;
