@@ -27,64 +27,6 @@ constexpr uint8_t Dac8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) /
   X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) X(glUniform1i) X(glUniform2i)       \
   X(glUseProgram) X(glViewport)
 
-// Each channel exactly as Mix() and Lit() in look.h, in the shader's integers; the tables as
-// textures of integers, read texel by texel.
-constexpr char kFragment[] = R"(
-uniform highp usampler2D picture;  // 320 x 400 colours, 8 bits a channel
-uniform highp usampler2D columns;  // width x 1: first, second, weight
-uniform highp isampler2D rows;     // height x 1: first, second, weight, gain
-uniform ivec2 place;  // the picture's left column, and its top row counted from the bottom
-out vec4 colour;
-
-ivec3 Lit(ivec3 c, int gain) {
-  ivec3 swing = min((c * SWING_OF_256) >> 8, CEILING - c);
-  return clamp(c + ((gain * swing + 64 + 32768) >> 7) - 256, 0, 255);
-}
-
-ivec3 At(int line, int column, int gain) {
-  return Lit(ivec3(texelFetch(picture, ivec2(column, line), 0).rgb), gain);
-}
-
-ivec3 Mix(ivec3 a, ivec3 b, int w) { return (a * (256 - w) + b * w) >> 8; }
-
-void main() {
-  int x = int(gl_FragCoord.x) - place.x;
-  int y = place.y - int(gl_FragCoord.y);
-  ivec3 c = ivec3(texelFetch(columns, ivec2(x, 0), 0).xyz);
-  ivec4 r = texelFetch(rows, ivec2(y, 0), 0);
-#if SKIP_UNWEIGHTED
-  // A weight of 0 mixes a colour with itself: most pixels need one of the four.
-  ivec3 lit = At(r.x, c.x, r.w);
-  if (c.z != 0) lit = Mix(lit, At(r.x, c.y, r.w), c.z);
-  if (r.z != 0) {
-    ivec3 lower = At(r.y, c.x, r.w);
-    if (c.z != 0) lower = Mix(lower, At(r.y, c.y, r.w), c.z);
-    lit = Mix(lit, lower, r.z);
-  }
-#else
-  ivec3 lit = Mix(Mix(At(r.x, c.x, r.w), At(r.x, c.y, r.w), c.z),
-                  Mix(At(r.y, c.x, r.w), At(r.y, c.y, r.w), c.z), r.z);
-#endif
-  colour = vec4(vec3(lit) / 255.0, 1.0);
-}
-)";
-
-// One triangle over the whole viewport.
-constexpr char kVertex[] = R"(
-void main() {
-  gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0);
-}
-)";
-
-std::string Header(bool es, bool skip) {
-  std::string header = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                          : "#version 330 core\n";
-  header += std::string("#define SKIP_UNWEIGHTED ") + (skip ? "1" : "0") + "\n";
-  header += "#define SWING_OF_256 " + std::to_string(kLitSwingOf256) + "\n";
-  header += "#define CEILING " + std::to_string(kLitCeiling) + "\n";
-  return header;
-}
-
 }  // namespace
 
 struct GlLook::Functions {
@@ -93,9 +35,6 @@ struct GlLook::Functions {
 #undef KORVID_GL_POINTER
 };
 
-std::string LookShaderSource(bool es, bool fragment, bool skip) {
-  return Header(es, skip) + (fragment ? kFragment : kVertex);
-}
 
 std::unique_ptr<GlLook> GlLook::Make(GetProc getProc, bool es, std::string& error) {
   std::unique_ptr<GlLook> look(new GlLook());
@@ -116,8 +55,8 @@ std::unique_ptr<GlLook> GlLook::Make(GetProc getProc, bool es, std::string& erro
 
 bool GlLook::Build(bool es, std::string& error) {
   Functions& gl = *gl_;
-  const auto compile = [&](GLenum type, const char* body) -> GLuint {
-    const std::string text = Header(es, false) + body;
+  const auto compile = [&](GLenum type, bool fragment) -> GLuint {
+    const std::string text = LookShaderSource(es, fragment, false);
     const char* source = text.c_str();
     const GLuint shader = gl.glCreateShader(type);
     gl.glShaderSource(shader, 1, &source, nullptr);
@@ -134,8 +73,8 @@ bool GlLook::Build(bool es, std::string& error) {
     }
     return shader;
   };
-  const GLuint vertex = compile(GL_VERTEX_SHADER, kVertex);
-  const GLuint fragment = vertex != 0 ? compile(GL_FRAGMENT_SHADER, kFragment) : 0;
+  const GLuint vertex = compile(GL_VERTEX_SHADER, false);
+  const GLuint fragment = vertex != 0 ? compile(GL_FRAGMENT_SHADER, true) : 0;
   if (fragment == 0) {
     if (vertex != 0) gl.glDeleteShader(vertex);
     return false;

@@ -55,7 +55,7 @@ class GlLook {
 };
 
 // The shaders' whole text (the fragment's or the vertex's), for OpenGL ES and WebGL 2 (`es`) or
-// desktop OpenGL: what GlLook compiles, and the page too. With `skip` the fragment shader reads
+// desktop OpenGL: what GlLook compiles. With `skip` the fragment shader reads
 // only the pixels whose weights count (the same pixels): quicker in the browsers' software
 // WebGL, slower in Mesa's llvmpipe, which runs both sides of a branch.
 std::string LookShaderSource(bool es, bool fragment, bool skip = false);

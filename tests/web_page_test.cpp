@@ -52,15 +52,6 @@ TEST(WebPageOptions, TheVirtualRunTakesTheCaptureProgramsKeysAndTime) {
   }
 }
 
-TEST(WebPageOptions, LookChoosesTheLookAsTheWindowsOption) {
-  std::string error;
-  EXPECT_EQ(host::ParsePageOptions("", error)->look, host::Look::kAuto);
-  EXPECT_EQ(host::ParsePageOptions("sound=none&look=vga", error)->look, host::Look::kVga);
-  EXPECT_EQ(host::ParsePageOptions("look=sharp", error)->look, host::Look::kSharp);
-  EXPECT_FALSE(host::ParsePageOptions("look=crt", error));
-  EXPECT_NE(error.find("look=crt"), std::string::npos) << error;
-}
-
 // The text screen keeps 25 rows of 80, wraps long lines, scrolls, and rubs out with Backspace.
 TEST(WebTextScreen, WritesWrapsScrollsAndRubsOut) {
   host::TextScreen screen;

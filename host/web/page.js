@@ -1,6 +1,5 @@
-// The page around the show: the canvas with the sharp scaling, the vga look through WebGL 2,
-// the keys, full screen, the page hidden and shown, the sound through Web Audio, and a failure
-// in one line.
+// The page around the show: the canvas with the sharp scaling, the keys, full screen, the page
+// hidden and shown, the sound through Web Audio, and a failure in one line.
 (function () {
   'use strict';
   const screen = document.getElementById('korvid-screen');
@@ -20,8 +19,6 @@
   let blinkOn = true;
   let layoutBuffer = 0;
   let keyBuffer = 0;
-  const lastFrame = new Uint8Array(320 * 400 * 4);  // the frame on screen, RGBA
-  let frameChanged = true;
 
   window.korvidFrame = 0;
   // The text screen as text: its 25 rows, trailing blanks and blank last rows left out.
@@ -53,8 +50,6 @@
     frame(ptr, frame) {
       // The source canvas always holds the frame that korvidFrame names.
       pictureContext.putImageData(pixels(ptr, 320, 400), 0, 0);
-      lastFrame.set(HEAPU8.subarray(ptr, ptr + lastFrame.length));
-      frameChanged = true;
       window.korvidFrame = frame;
       dirty = true;
     },
@@ -70,119 +65,6 @@
     },
   };
 
-  // The vga look: the program's own shader and tables, drawn by WebGL 2 on a canvas over the
-  // sharp one. Without WebGL 2 the sharp canvas stays.
-  const lookCanvas = document.getElementById('korvid-look');
-  const look = { tried: false, gl: null, place: null, tables: '' };
-
-  function setUpLook() {
-    look.tried = true;
-    const gl = lookCanvas.getContext('webgl2', {
-      alpha: false, antialias: false, depth: false,
-    });
-    if (!gl) return;
-    const compile = (type, fragment) => {
-      const shader = gl.createShader(type);
-      gl.shaderSource(shader, UTF8ToString(_korvid_look_shader(fragment)));
-      gl.compileShader(shader);
-      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) {
-        console.info('korvid: the look\'s shader does not compile: ' + gl.getShaderInfoLog(shader));
-        return null;
-      }
-      return shader;
-    };
-    const vertex = compile(gl.VERTEX_SHADER, 0);
-    const fragment = compile(gl.FRAGMENT_SHADER, 1);
-    if (!vertex || !fragment) return;
-    const program = gl.createProgram();
-    gl.attachShader(program, vertex);
-    gl.attachShader(program, fragment);
-    gl.linkProgram(program);
-    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
-      console.info('korvid: the look\'s shader does not link: ' + gl.getProgramInfoLog(program));
-      return;
-    }
-    gl.useProgram(program);
-    ['picture', 'columns', 'rows'].forEach((name, i) => {
-      gl.uniform1i(gl.getUniformLocation(program, name), i);
-      gl.activeTexture(gl.TEXTURE0 + i);
-      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
-      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
-    });
-    gl.bindVertexArray(gl.createVertexArray());
-    look.place = gl.getUniformLocation(program, 'place');
-    look.gl = gl;
-  }
-
-  // Draws the frame in the look into the look canvas of width x height; false without WebGL 2.
-  function drawLook(l, width, height) {
-    if (!look.tried) setUpLook();
-    const gl = look.gl;
-    if (!gl) return false;
-    if (lookCanvas.width !== width || lookCanvas.height !== height) {
-      lookCanvas.width = width;
-      lookCanvas.height = height;
-    }
-    const key = l[2] + 'x' + l[3];
-    if (look.tables !== key) {
-      look.tables = key;
-      const values = HEAP16.subarray(_korvid_look_tables(l[2], l[3]) >> 1);
-      gl.activeTexture(gl.TEXTURE1);
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA16UI, l[2], 1, 0, gl.RGBA_INTEGER,
-                    gl.UNSIGNED_SHORT, new Uint16Array(values.buffer, values.byteOffset, l[2] * 4));
-      gl.activeTexture(gl.TEXTURE2);
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA16I, l[3], 1, 0, gl.RGBA_INTEGER, gl.SHORT,
-                    values.subarray(l[2] * 4, (l[2] + l[3]) * 4));
-    }
-    if (frameChanged) {
-      frameChanged = false;
-      gl.activeTexture(gl.TEXTURE0);
-      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8UI, 320, 400, 0, gl.RGBA_INTEGER,
-                    gl.UNSIGNED_BYTE, lastFrame);
-    }
-    gl.viewport(0, 0, width, height);
-    gl.clearColor(0, 0, 0, 1);
-    gl.clear(gl.COLOR_BUFFER_BIT);
-    gl.viewport(l[0], height - l[1] - l[3], l[2], l[3]);
-    gl.uniform2i(look.place, l[0], height - 1 - l[1]);
-    gl.drawArrays(gl.TRIANGLES, 0, 3);
-    return true;
-  }
-
-  // For tests: the look canvas against the CPU's drawing of the same frame, and its rows'
-  // brightness.
-  window.korvidLookCheck = function () {
-    const gl = look.gl;
-    const width = lookCanvas.width;
-    const height = lookCanvas.height;
-    if (!gl || lookCanvas.style.display === 'none') return null;
-    // Drawn again and read at once: the canvas keeps no drawing past its frame.
-    _korvid_layout(width, height, layoutBuffer);
-    frameChanged = true;
-    drawLook(HEAP32.subarray(layoutBuffer >> 2, (layoutBuffer >> 2) + 6), width, height);
-    const shown = new Uint8Array(width * height * 4);
-    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, shown);
-    const input = _malloc(lastFrame.length);
-    HEAPU8.set(lastFrame, input);
-    const reference = HEAPU8.subarray(_korvid_look_reference(input, width, height));
-    _free(input);
-    let largest = 0;
-    const rows = new Array(height).fill(0);
-    for (let y = 0; y < height; ++y) {
-      const from = (height - 1 - y) * width * 4;  // WebGL's rows go up
-      for (let i = 0; i < width * 4; ++i) {
-        if ((i & 3) === 3) continue;
-        const v = shown[from + i];
-        rows[y] += v;
-        largest = Math.max(largest, Math.abs(v - reference[y * width * 4 + i]));
-      }
-    }
-    return { frame: window.korvidFrame, width, height, largest, rows };
-  };
-
   // The sharp scaling of the window: nearest to a whole multiple, then smoothly down to the
   // largest 4:3 rectangle of the page, black around it.
   function compose() {
@@ -196,10 +78,6 @@
     if (!layoutBuffer) layoutBuffer = _malloc(24);
     _korvid_layout(width, height, layoutBuffer);
     const l = HEAP32.subarray(layoutBuffer >> 2, (layoutBuffer >> 2) + 6);
-    const lines = graphics && _korvid_look_lines(l[3]) && drawLook(l, width, height);
-    lookCanvas.style.display = lines ? 'block' : 'none';
-    window.korvidLookDrawn = lines ? 'vga' : 'sharp';
-    if (lines) return;
     const source = graphics ? picture : text;
     const fx = graphics ? l[4] : Math.max(1, Math.ceil(l[2] / source.width));
     const fy = l[5];
@@ -248,14 +126,6 @@
     if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
       e.preventDefault();
       if (!e.repeat) toggleFullScreen();
-      return;
-    }
-    if (e.code === 'F10') {  // the next look, as in the window
-      e.preventDefault();
-      if (!e.repeat && Module.calledRun) {
-        console.info('korvid: look ' + UTF8ToString(_korvid_look_next()));
-        dirty = true;
-      }
       return;
     }
     if (!running || e.target === again) return;

@@ -106,13 +106,6 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
       options.keys.push_back(value);
     } else if (name == "time") {
       options.time = value;
-    } else if (name == "look") {
-      const auto look = LookNamed(value);
-      if (!look) {
-        error = "look=" + value + ": expected auto, sharp or vga";
-        return std::nullopt;
-      }
-      options.look = *look;
     } else if (name == "start") {
       if (!place(name, value)) return std::nullopt;
     } else if (name == "loop") {

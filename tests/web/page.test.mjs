@@ -121,35 +121,6 @@ test('the canvas shows the frames of korvid-capture: the logo and the plasma', a
   await page.close();
 });
 
-test('?look=vga at 1600 x 1200 draws the scan lines by WebGL 2 as the window draws them',
-  async (t) => {
-    const { page, errors } = await open(chrome.browser, server.url('?sound=none&look=vga'),
-      { width: 1600, height: 1200 });
-    await waitForFrame(page, 800);  // the logo, which stands still
-    await page.waitForFunction(() => window.korvidLookDrawn === 'vga', { timeout: 10000 });
-    const check = await page.evaluate(() => window.korvidLookCheck());
-    assert.ok(check, 'the look was not drawn by WebGL 2');
-    assert.equal(check.width, 1600);
-    assert.equal(check.height, 1200);
-    assert.ok(check.largest <= 2, `${check.largest} levels from the CPU's drawing`);
-    // Each row's brightness comes back three rows on, and differs from the next row's.
-    let toNext = 0;
-    let toThird = 0;
-    for (let y = 0; y + 3 < check.rows.length; ++y) {
-      toNext += Math.abs(check.rows[y] - check.rows[y + 1]);
-      toThird += Math.abs(check.rows[y] - check.rows[y + 3]);
-    }
-    t.diagnostic(`frame ${check.frame}: ${check.largest} levels at most from the CPU's; rows ` +
-      `${toThird.toFixed(0)} from three on, ${toNext.toFixed(0)} from the next`);
-    assert.ok(toThird < toNext / 2, `${toThird} against ${toNext}`);
-    // F10 turns to auto, which draws the lines here too, and again to sharp.
-    await page.keyboard.press('F10');
-    await page.keyboard.press('F10');
-    await page.waitForFunction(() => window.korvidLookDrawn === 'sharp', { timeout: 10000 });
-    assert.deepEqual(errors, []);
-    await page.close();
-  });
-
 test('a real-time run shows 70.086 frames a second', async (t) => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'));
   await waitForFrame(page, 30);
