@@ -2,19 +2,22 @@
 // of a run on the virtual clock goes through the scaler at 1152 x 864 (or the size given), as
 // the window draws it, and the figures come stretch by stretch of 500 frames: the time the
 // scaler takes, the share of a core that is at the show's 70.086 frames a second, the output
-// pixels written and the rectangles sent. Run in the folder of korvid.exe:
-//   cd build/check/bin && ../bench/korvid-bench-scaler [WIDTHxHEIGHT]
+// pixels written and the rectangles sent. With `vga`, the vga look's CPU drawing instead (at a
+// size where its lines show). Run in the folder of korvid.exe:
+//   cd build/check/bin && ../bench/korvid-bench-scaler [WIDTHxHEIGHT] [sharp|vga]
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "driver/driver.h"
 #include "host/capture/capture_host.h"
+#include "host/look.h"
 #include "host/window/sharp_layout.h"
 #include "host/window/sharp_scaler.h"
 #include "pc/machine.h"
@@ -36,10 +39,12 @@ struct Stretch {
 // through the scaler into a window-sized surface.
 class ScalerSink : public host::FrameSink {
  public:
-  explicit ScalerSink(const host::SharpLayout& layout)
+  ScalerSink(const host::SharpLayout& layout, bool vga)
       : surface_(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height)),
-        pitch_(layout.width) {
+        pitch_(layout.width),
+        vga_(vga) {
     scaler_.Configure(layout);
+    vgaScaler_.Configure(layout.width, layout.height);
   }
 
   void Frame(uint64_t frame, pc::Machine& machine, host::FrameState& state) override {
@@ -54,9 +59,20 @@ class ScalerSink : public host::FrameSink {
     const auto start = Clock::now();
     uint32_t colours[256];
     host::DacToArgb(vga.DacData().data(), colours);
-    scaler_.Draw(picture.data(), colours, surface_.data(), pitch_);
+    if (vga_) {
+      vgaScaler_.Draw(picture.data(), colours, surface_.data(), pitch_);
+    } else {
+      scaler_.Draw(picture.data(), colours, surface_.data(), pitch_);
+    }
     s.seconds += std::chrono::duration<double>(Clock::now() - start).count();
     ++s.drawn;
+    if (vga_) {
+      for (const auto& area : vgaScaler_.Changed()) {
+        s.pixels += static_cast<uint64_t>(area.width) * static_cast<uint64_t>(area.height);
+      }
+      s.rects += vgaScaler_.Changed().size();
+      return;
+    }
     for (const auto& area : scaler_.Changed()) {
       s.pixels += static_cast<uint64_t>(area.width) * static_cast<uint64_t>(area.height);
     }
@@ -67,8 +83,10 @@ class ScalerSink : public host::FrameSink {
 
  private:
   host::SharpScaler scaler_;
+  host::VgaScaler vgaScaler_;
   std::vector<uint32_t> surface_;
   ptrdiff_t pitch_;
+  bool vga_;
   uint64_t display_ = 0;
   uint64_t dac_ = 0;
   std::vector<Stretch> stretches_;
@@ -79,13 +97,15 @@ class ScalerSink : public host::FrameSink {
 int main(int argc, char** argv) {
   int width = 1152;
   int height = 864;
-  if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
-    std::fprintf(stderr, "usage: korvid-bench-scaler [WIDTHxHEIGHT]\n");
+  const bool vga = argc > 2 && std::string_view(argv[2]) == "vga";
+  if ((argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) ||
+      (argc > 2 && !vga && std::string_view(argv[2]) != "sharp")) {
+    std::fprintf(stderr, "usage: korvid-bench-scaler [WIDTHxHEIGHT] [sharp|vga]\n");
     return 64;
   }
   const host::SharpLayout layout = host::LayoutSharp(width, height, 1 << 15);
   host::CaptureHost capture({}, pc::TimeOfDay{12, 0, 0, 0});
-  auto owned = std::make_unique<ScalerSink>(layout);
+  auto owned = std::make_unique<ScalerSink>(layout, vga);
   ScalerSink* sink = owned.get();
   capture.AddSink(std::move(owned));
   std::istringstream in("0\n");
@@ -97,8 +117,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   Stretch total;
-  std::printf("CPU scaler at %dx%d over the whole show (%llu frames), by stretch of %llu frames:\n",
-              layout.width, layout.height, static_cast<unsigned long long>(machine.Frame()),
+  std::printf("CPU %s look at %dx%d over the whole show (%llu frames), by stretch of %llu "
+              "frames:\n",
+              vga ? "vga" : "sharp", layout.width, layout.height, static_cast<unsigned long long>(machine.Frame()),
               static_cast<unsigned long long>(kStretch));
   const double full = static_cast<double>(layout.width) * layout.height;
   for (size_t i = 0; i < sink->Stretches().size(); ++i) {
@@ -128,13 +149,23 @@ int main(int argc, char** argv) {
   for (uint32_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | i * 0x010203u;
   host::SharpScaler scaler;
   scaler.Configure(layout);
+  host::VgaScaler vgaScaler;
+  vgaScaler.Configure(layout.width, layout.height);
   std::vector<uint32_t> surface(static_cast<size_t>(layout.width) *
                                 static_cast<size_t>(layout.height));
+  const auto redraw = [&] {
+    if (vga) {
+      vgaScaler.Invalidate();
+      vgaScaler.Draw(busy.data(), colours, surface.data(), layout.width);
+    } else {
+      scaler.Invalidate();
+      scaler.Draw(busy.data(), colours, surface.data(), layout.width);
+    }
+  };
   double best = 1e9;
   for (int round = 0; round < 200; ++round) {
-    scaler.Invalidate();
     const auto start = Clock::now();
-    scaler.Draw(busy.data(), colours, surface.data(), layout.width);
+    redraw();
     best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
   }
   // The same, one a frame with the thread asleep in between, as the window draws: on some
@@ -142,9 +173,8 @@ int main(int argc, char** argv) {
   std::vector<double> paced;
   for (int round = 0; round < 70; ++round) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<int64_t>(kFrameSeconds * 1e9)));
-    scaler.Invalidate();
     const auto start = Clock::now();
-    scaler.Draw(busy.data(), colours, surface.data(), layout.width);
+    redraw();
     paced.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
   std::sort(paced.begin(), paced.end());

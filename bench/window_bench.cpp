@@ -1,7 +1,8 @@
 // Prints how korvid.exe keeps time and what it costs: the show runs in its window for a number
 // of frames (1,500 unless told), then the figures of its pacing against the adapter's 70.086
-// frames a second and its CPU use. Needs a display; under a virtual one:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bench/korvid-bench-window [frames]
+// frames a second and its CPU use, in the look given (auto unless told). Needs a display; under a
+// virtual one (whose height makes the window's: 1500 for 1600 x 1200):
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench/korvid-bench-window [frames] [auto|sharp|vga]
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -119,6 +120,15 @@ double Percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
   const int64_t processStart = host::MonotonicNow();
   const uint64_t frames = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1500;
+  host::DisplaySettings settings;
+  if (argc > 2) {
+    const auto look = host::LookNamed(argv[2]);
+    if (!look) {
+      std::fprintf(stderr, "usage: korvid-bench-window [frames] [auto|sharp|vga]\n");
+      return 64;
+    }
+    settings.window.look = *look;
+  }
   if (chdir(KORVID_BIN_DIR) != 0) {
     std::fprintf(stderr, "cannot enter %s\n", KORVID_BIN_DIR);
     return 1;
@@ -146,7 +156,7 @@ int main(int argc, char** argv) {
   std::ostringstream dialogue;
   pc::Machine machine(measured, answers, dialogue);
   machine.music.SetOutput(&audio);
-  host::DisplayLoop display(link, terminal, &log);
+  host::DisplayLoop display(link, terminal, &log, settings);
   const int code = display.Run([&machine, &measured] {
     const int exitCode = pc::RunProgram(machine, KorvidMain);
     measured.End();

@@ -16,8 +16,10 @@
 #include "host/capture/video_picture.h"
 #include "host/capture/video_pipe.h"
 #include "host/capture/video_sink.h"
+#include "host/look.h"
 #include "host/monitor_frames.h"
 #include "tests/support/capture_run.h"
+#include "tests/support/indexed_png.h"
 
 namespace {
 
@@ -434,6 +436,13 @@ PlainRun RunWithPath(const std::string& path, const std::vector<std::string>& ar
   return result;
 }
 
+TEST(VideoOptions, TheLookIsSharpOrVga) {
+  const auto result = RunCapture({"--video", "x.nut", "--video-look", "crt"});
+  EXPECT_EQ(result.exitCode, 64);
+  EXPECT_NE(result.err.find("expected --video-look sharp or vga, got 'crt'"), std::string::npos)
+      << result.err;
+}
+
 TEST(VideoOptions, NamesAndScalesThatCannotWorkAreRefusedBeforeTheRun) {
   struct Case {
     std::vector<std::string> args;
@@ -555,6 +564,51 @@ TEST(ClipVideo, HoldsOnlyItsFramesAndTheMusicUnderThem) {
                           wav.begin() + static_cast<long>(skip + shared));
   EXPECT_TRUE(decoded.compare(0, shared, music) == 0) << "the video's sound is not the clip's";
   EXPECT_NE(decoded.find_first_not_of('\x80'), std::string::npos) << "silence, not music";
+}
+
+// --video-look vga: 3200 x 2400 by default, each frame the vga look of its picture, as the
+// look's tables draw it; a scale too small for its lines says so and draws the blocks.
+TEST(LookedVideo, IsTheVgaLookOfEachFrameAtItsWholeSize) {
+  SKIP_WITHOUT_FFMPEG();
+  const auto result = RunCapture({"--frames", "890-891", "--video", "looked.nut", "--video-look",
+                                  "vga", "--png", "890:890.png"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto video = result.dir / "looked.nut";
+  EXPECT_EQ(Probe(video, "v", "stream=width,height"), "3200\n2400\n");
+  EXPECT_EQ(Probe(video, "v", "stream=display_aspect_ratio"), "4:3\n");
+  const auto frame = test::ReadIndexedPng(result.dir / "890.png");
+  ASSERT_TRUE(frame);
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    uint32_t c = 0;
+    for (int k = 0; k < 3; ++k) {
+      const uint8_t v = frame->dac[3 * i + k];
+      c = c << 8 | static_cast<uint8_t>(v << 2 | v >> 4);
+    }
+    colours[i] = c;
+  }
+  std::vector<uint32_t> drawn(3200 * 2400);
+  host::DrawLook(host::VgaTables(3200, 2400), frame->picture.data(), colours, drawn.data(), 3200);
+  const std::string decoded = Output("ffmpeg -v error -nostdin -i " + Quote(video.string()) +
+                                     " -map 0:v -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+  ASSERT_EQ(decoded.size(), drawn.size() * 3);
+  size_t differing = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    for (int k = 0; k < 3; ++k) {
+      if (static_cast<uint8_t>(decoded[3 * i + k]) != static_cast<uint8_t>(drawn[i] >> (16 - 8 * k))) {
+        ++differing;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+
+  const auto small = RunCapture({"--frames", "890-890", "--video", "small.nut", "--video-look",
+                                 "vga", "--video-scale", "2x2"});
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  EXPECT_NE(small.err.find("--video-look vga: 800 rows give too few pixels a scan line"),
+            std::string::npos)
+      << small.err;
+  EXPECT_EQ(Probe(small.dir / "small.nut", "v", "stream=width,height"), "640\n800\n");
 }
 
 // A clip that begins after the show's last frame (6,739 without keys) holds nothing: one line

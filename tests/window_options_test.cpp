@@ -47,10 +47,13 @@ TEST(WindowOptions, SoundAnswersTheQuestionsAsTheyWouldBeTyped) {
 TEST(WindowOptions, EveryOptionInAnyOrder) {
   std::string error;
   const auto o = Parse({"--scale=integer", "--dir", "/tmp", "--window", "800x600", "--fullscreen",
-                        "--sound=sb:11025"},
+                        "--sound=sb:11025", "--look", "vga"},
                        error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->scaling, host::Scaling::kInteger);
+  EXPECT_EQ(o->look, host::Look::kVga);
+  EXPECT_EQ(Parse({"--look=sharp"}, error)->look, host::Look::kSharp);
+  EXPECT_EQ(Parse({}, error)->look, host::Look::kAuto);
   EXPECT_EQ(o->showDir, "/tmp");
   EXPECT_EQ(o->windowWidth, 800);
   EXPECT_EQ(o->windowHeight, 600);
@@ -78,6 +81,7 @@ TEST(WindowOptions, MistakesAreRefusedWithTheReason) {
       {{"--window", "800x-600"}, "WIDTHxHEIGHT"},
       {{"--scale", "smooth"}, "--scale \"smooth\": not sharp or integer"},
       {{"--scale", ""}, "--scale \"\": not sharp or integer"},
+      {{"--look", "crt"}, "--look \"crt\": not auto, sharp or vga"},
       {{"--full"}, "unknown option --full"},  // a beginning of a name is not the name
       {{"--sou", "none"}, "unknown option --sou"},
       {{"--fullscreen=yes"}, "takes no value"},
@@ -97,7 +101,8 @@ TEST(WindowOptions, TheUsageNamesEveryOptionAndTheProgramAsStarted) {
   const std::string usage = host::WindowUsage("korvid");
   EXPECT_EQ(usage.rfind("Usage: korvid [OPTION]...\n", 0), 0u);
   for (const char* option :
-       {"--sound", "--fullscreen", "--window", "--scale", "--dir", "--help", "--version"}) {
+       {"--sound", "--fullscreen", "--window", "--scale", "--look", "--dir", "--help",
+        "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -27,7 +27,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "host/look.h"
+#include "host/window/sharp_layout.h"
 #include "tests/support/capture_run.h"
+#include "tests/support/indexed_png.h"
 
 namespace {
 
@@ -312,6 +315,9 @@ Match Compare(const RgbImage& shot, const RgbImage& frame) {
   }
   return m;
 }
+
+std::vector<uint8_t> LookedScreen(const test::IndexedFrame& frame, host::Look look, int width,
+                                  int height);
 
 class WindowRun : public ::testing::Test {
  protected:
@@ -1018,6 +1024,15 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
     EXPECT_EQ(wide->height, 960);
     const Match m = Compare(*wide, *theirs);
     EXPECT_GE(m.Share(), 0.999) << "frame " << frame << " at 4:3";
+    // The frame as on screen: the window's size, the look it draws there.
+    const auto screen = ReadPng(saved(frame, "-screen"));
+    ASSERT_TRUE(screen) << saved(frame, "-screen");
+    const auto indexed = test::ReadIndexedPng(expected.dir / capture);
+    ASSERT_TRUE(indexed);
+    EXPECT_GE(screen->width, 320);
+    EXPECT_TRUE(screen->rgb ==
+                LookedScreen(*indexed, host::Look::kAuto, screen->width, screen->height))
+        << "frame " << frame << " is not as on screen";
   }
   // Had the releasing key reached the show, the titles would have ended early.
   const auto keyed = test::RunCapture({"--key", std::to_string(held + 1) + ":space", "--png",
@@ -1030,6 +1045,111 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   for (const auto& entry : fs::directory_iterator(pictures)) {
     EXPECT_EQ(entry.path().extension(), ".png") << "left behind: " << entry.path();
   }
+}
+
+// The frame as the look draws it in a window of width x height, black around.
+std::vector<uint8_t> LookedScreen(const test::IndexedFrame& frame, host::Look look, int width,
+                                  int height) {
+  const host::SharpLayout layout = host::LayoutSharp(width, height);
+  const host::LookTables tables =
+      host::LookTablesFor(look, layout.width, layout.height, layout.factorX, layout.factorY);
+  uint32_t colours[256];
+  host::DacToArgb(frame.dac, colours);
+  std::vector<uint32_t> argb(static_cast<size_t>(width) * height, 0xFF000000u);
+  host::DrawLook(tables, frame.picture.data(), colours,
+                 argb.data() + static_cast<size_t>(layout.y) * width + layout.x, width);
+  std::vector<uint8_t> rgb(argb.size() * 3);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    for (int c = 0; c < 3; ++c) rgb[3 * i + c] = static_cast<uint8_t>(argb[i] >> (16 - 8 * c));
+  }
+  return rgb;
+}
+
+int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int largest = 0;
+  for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+  return largest;
+}
+
+double MeanOf(const std::vector<uint8_t>& rgb) {
+  double sum = 0;
+  for (const uint8_t v : rgb) sum += v;
+  return sum / static_cast<double>(rgb.size());
+}
+
+// The vga look on screen: at 1600 x 1200 the scan lines, three pixels apart, by the CPU and by
+// OpenGL alike and as the look's tables draw them, as bright as the sharp look; F10 turns to the
+// next look; at 1152 x 864 auto is the sharp look, pixel for pixel.
+TEST_F(WindowRun, TheVgaLookShowsItsLinesWhereTheyFitOnEveryPath) {
+  NeedDisplay("1920x1440x24");
+  if (IsSkipped() || HasFatalFailure()) return;
+  // The logo stands still from frame 710 to 1010.
+  const auto capture = test::RunCapture({"--frames", "1-900", "--png", "900:logo.png"});
+  ASSERT_EQ(capture.exitCode, 0) << capture.err;
+  const auto logo = test::ReadIndexedPng(capture.dir / "logo.png");
+  ASSERT_TRUE(logo);
+  const auto vga = LookedScreen(*logo, host::Look::kVga, 1600, 1200);
+  const auto sharp = LookedScreen(*logo, host::Look::kSharp, 1600, 1200);
+  const auto smallSharp = LookedScreen(*logo, host::Look::kSharp, 1152, 864);
+  ASSERT_NE(vga, sharp);
+  std::vector<uint8_t> shown[2];
+  for (const std::string renderer : {"", "opengl"}) {
+    SCOPED_TRACE(renderer.empty() ? "cpu" : renderer);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir,
+              renderer.empty() ? std::string("SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + renderer,
+              {"--sound", "none", "--window", "1600x1200"});
+    const std::string window = WaitForWindow(display.Name(), kStartBound);
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    const auto opened = Clock::now();
+    const auto key = [&](const std::string& name) {
+      Command(display.Name(), "xdotool key --window " + window + " " + name);
+      std::this_thread::sleep_for(milliseconds(300));
+    };
+    SleepUntil(opened, 800);
+    const auto shot = Screenshot(display.Name(), window, dir / "vga.png");
+    ASSERT_TRUE(shot && shot->width == 1600 && shot->height == 1200);
+    EXPECT_LE(LargestDifference(shot->rgb, vga), 2);
+    shown[renderer.empty() ? 0 : 1] = shot->rgb;
+    EXPECT_NEAR(MeanOf(shot->rgb), MeanOf(sharp), 0.03 * MeanOf(sharp));
+    // Each row's brightness comes back three rows on, and differs from the next row's.
+    double toNext = 0;
+    double toThird = 0;
+    const auto rowMean = [&](int y) {
+      double sum = 0;
+      for (int x = 100; x < 1500; ++x) sum += shot->At(x, y)[0] + shot->At(x, y)[1] + shot->At(x, y)[2];
+      return sum;
+    };
+    for (int y = 0; y + 3 < 1200; ++y) {
+      toNext += std::abs(rowMean(y) - rowMean(y + 1));
+      toThird += std::abs(rowMean(y) - rowMean(y + 3));
+    }
+    EXPECT_LT(toThird, toNext / 2) << toThird << " against " << toNext;
+
+    key("F10");  // auto, then sharp
+    const auto sharpShot = Screenshot(display.Name(), window, dir / "sharp.png");
+    ASSERT_TRUE(sharpShot);
+    EXPECT_EQ(LargestDifference(sharpShot->rgb, sharp), 0);
+    key("F10");
+    key("F10");  // vga, then auto again
+    Command(display.Name(), "xdotool windowsize " + window + " 1152 864");
+    std::this_thread::sleep_for(milliseconds(700));
+    const auto small = Screenshot(display.Name(), window, dir / "small.png");
+    ASSERT_TRUE(small && small->width == 1152 && small->height == 864);
+    EXPECT_EQ(LargestDifference(small->rgb, smallSharp), 0);
+
+    show.Signal(SIGTERM);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code);
+    const std::string said = ReadText(dir / "err.txt");
+    for (const char* line : {"look sharp: sharp pixels", "look vga: the scan lines",
+                             "look auto: the scan lines"}) {
+      EXPECT_NE(said.find(line), std::string::npos) << line << " not in: " << said;
+    }
+  }
+  EXPECT_LE(LargestDifference(shown[0], shown[1]), 2) << "the CPU and OpenGL differ";
 }
 
 // The player in the window: a start at a chapter or a frame shows the capture program's picture

@@ -181,11 +181,17 @@ int main(int argc, char** argv) {
   const uint64_t first = options->frames.first;
 
   std::unique_ptr<host::VideoSink> video;
+  if (options->videoPath && options->videoLook == host::Look::kVga &&
+      !host::LinesShow(options->videoScale.Height())) {
+    Say("--video-look vga: " + std::to_string(options->videoScale.Height()) +
+        " rows give too few pixels a scan line for its lines (they need " +
+        std::to_string(host::kLinesFromPixels) + "); the video is drawn sharp");
+  }
   if (options->videoPath) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
                                 ::isatty(STDERR_FILENO) != 0, options->frames, error,
                                 options->videoQuality, options->videoProfile,
-                                options->VideoRate());
+                                options->VideoRate(), options->videoLook);
     if (!video) {
       Say(error);
       return kCannotCreateExit;

@@ -90,8 +90,8 @@ std::string CaptureUsage() {
   return "Usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
          "                      [--video FILE] [--video-for P] [--video-rate R]\n"
-         "                      [--video-scale XxY] [--video-quality Q] [--frames A-B]\n"
-         "                      [--dir DIR]\n"
+         "                      [--video-scale XxY] [--video-quality Q] [--video-look L]\n"
+         "                      [--frames A-B] [--dir DIR]\n"
          "       korvid-capture --chapters | --help | --version\n"
          "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
          "by default the folder of korvid-capture itself, or the installed show's folder.\n"
@@ -116,6 +116,8 @@ std::string CaptureUsage() {
          "  --video-scale XxY     archive: each pixel as X by Y (default 5x3: 1600 x 1200)\n"
          "  --video-quality Q     archive: H.264's effort, fast (default), or small for files\n"
          "                        half the size in twice the time\n"
+         "  --video-look L        sharp (default), or vga: the fine scan lines of a VGA\n"
+         "                        monitor, at 10x6 (3200 x 2400) unless --video-scale\n"
          "  --frames A-B          --wav and --video hold frames A to B; the run stops after B;\n"
          "                        A and B frame numbers or chapters (from a chapter's first\n"
          "                        frame, to its last), or one chapter alone: --frames plasma\n"
@@ -131,7 +133,7 @@ std::string CaptureUsage() {
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
   enum {
     kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
-    kVersion, kVideoQuality, kChapterList, kVideoFor, kVideoRate
+    kVersion, kVideoQuality, kChapterList, kVideoFor, kVideoRate, kVideoLook
   };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
@@ -149,6 +151,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"chapters", no_argument, nullptr, kChapterList},
                                  {"video-for", required_argument, nullptr, kVideoFor},
                                  {"video-rate", required_argument, nullptr, kVideoRate},
+                                 {"video-look", required_argument, nullptr, kVideoLook},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
   optind = 0;  // GNU getopt starts afresh
@@ -250,11 +253,27 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         options.videoRate = *rate;
         break;
       }
+      case kVideoLook:
+        if (arg == "sharp") {
+          options.videoLook = Look::kSharp;
+        } else if (arg == "vga") {
+          options.videoLook = Look::kVga;
+        } else {
+          error = "expected --video-look sharp or vga, got '" + std::string(arg) + "'";
+          return std::nullopt;
+        }
+        break;
       default:
         error = "unknown option or missing argument: '" + std::string(argv[optind - 1]) + "'";
         return std::nullopt;
     }
   }
+  // The look's lines want screen pixels: 3200 x 2400 shows them finely.
+  if (options.videoLook == Look::kVga && options.videoProfile != VideoProfile::kArchive) {
+    error = "--video-look vga goes with --video-for archive, whose frames keep their full colour";
+    return std::nullopt;
+  }
+  if (options.videoLook == Look::kVga && !options.videoScaleChosen) options.videoScale = {10, 6};
   if (optind < argc) {
     error = "unexpected argument '" + std::string(argv[optind]) + "'";
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/capture/video_format.h"
+#include "host/look.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 
@@ -49,6 +50,7 @@ struct CaptureOptions {
   std::optional<int> videoRate;  // 60 or kNativeRate; web and upload default to 60
   // The rate the video is made at.
   int VideoRate() const;
+  Look videoLook = Look::kSharp;  // vga: 10 x 6 blocks (3200 x 2400) unless --video-scale
 };
 
 // A key stroke N[:NAME] as --key takes it, and a time of day HH:MM:SS.hh as --time-of-day

@@ -64,6 +64,10 @@ VideoScale PipedScale(VideoPixels pixels, VideoScale scale) {
   return pixels == VideoPixels::kYuv444 ? VideoScale{1, 1} : scale;
 }
 
+VideoScale PipedScale(const VideoFormat& format, VideoScale scale) {
+  return format.looked ? scale : PipedScale(format.pixels, scale);
+}
+
 namespace {
 
 // The frames of a web or upload video: the containers that its codecs go in.
@@ -174,7 +178,7 @@ namespace {
 // square pixels.
 void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
                     std::vector<std::string>& args) {
-  const VideoScale piped = PipedScale(format.pixels, scale);
+  const VideoScale piped = PipedScale(format, scale);
   args.insert(args.end(),
               {"-vf", piped.x == scale.x && piped.y == scale.y
                           ? std::string("setsar=1")
@@ -243,7 +247,7 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
                                           std::optional<int> soundRate, const std::string& path) {
   // Raw inputs need no probing; ffmpeg would otherwise read seconds of one input before the
   // other, more than the show has made of it while the other waits: both would stand still.
-  const VideoScale piped = PipedScale(format.pixels, scale);
+  const VideoScale piped = PipedScale(format, scale);
   std::vector<std::string> args = {
       "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-probesize", "32",
       "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", PipedPixelFormat(format.pixels),

@@ -66,6 +66,7 @@ struct VideoFormat {
   VideoPixels pixels = VideoPixels::kYuv444;
   bool fastStart = false;  // the index moved to the front, for playing while downloading
   VideoQuality quality = VideoQuality::kFast;
+  bool looked = false;  // in the vga look: the frames come made at their whole size
 };
 
 // The size of the frames that go through the pipe. Full-resolution YUV goes as the 320 x 400
@@ -75,6 +76,8 @@ struct VideoFormat {
 // at the video's size, its picture drawn here, where each chroma sample is made from the four
 // pixels it stands for.
 VideoScale PipedScale(VideoPixels pixels, VideoScale scale);
+// The same for a format, whose frames in the vga look always come at their whole size.
+VideoScale PipedScale(const VideoFormat& format, VideoScale scale);
 
 // The container and codec that FILE's extension asks for: .mp4, .m4v, .mov (H.264), .nut (FFV1,
 // archives only) or .webm (VP9, web videos at 60 frames a second only). Anything that is not a

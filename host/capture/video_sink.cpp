@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/capture/video_look.h"
 #include "host/capture/video_picture.h"
 #include "host/monitor_frames.h"
 #include "pc/vga.h"
@@ -110,6 +111,16 @@ bool VideoSink::Start() {
 
   // The palette lookup (and the blocks, where they are made here) is made on the writer's
   // thread, off the show's.
+  if (format_.looked) {
+    auto looked = std::make_shared<LookedVideoFrames>(scale_, format_.pixels);
+    pictures_ = std::make_unique<PipeWriter>(
+        std::move(pictures.write), kWaitingFrames,
+        [looked](const std::vector<uint8_t>& chunk) -> std::span<const uint8_t> {
+          return looked->Make(chunk.data(), chunk.data() + kPaletteOffset);
+        });
+    errors_ = std::make_unique<ErrorRelay>(std::move(errors.read), [this] { EncoderFails(); });
+    return true;
+  }
   auto framer = std::make_shared<VideoFramer>(PipedScale(format_.pixels, scale_), format_.pixels);
   pictures_ = std::make_unique<PipeWriter>(
       std::move(pictures.write), kWaitingFrames,
@@ -245,12 +256,15 @@ std::optional<std::string> FindVideoEncoder() { return FindOnPath("ffmpeg"); }
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
                                          FrameRange frames, std::string& error,
-                                         VideoQuality quality, VideoProfile profile, int rate) {
+                                         VideoQuality quality, VideoProfile profile, int rate,
+                                         Look look) {
   auto format = VideoFormatFor(output.Path(), error, profile, rate);
   if (!format) return nullptr;
   format->quality = quality;
-  return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format),
-                                     ProfileScale(profile, scale), sound, progress, frames);
+  const VideoScale scaled = ProfileScale(profile, scale);
+  format->looked = LookDrawn(look, scaled.Height()) == Look::kVga;
+  return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format), scaled,
+                                     sound, progress, frames);
 }
 
 }  // namespace host

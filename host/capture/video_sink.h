@@ -10,6 +10,7 @@
 #include "host/capture/capture_host.h"
 #include "host/capture/capture_sound.h"
 #include "host/capture/video_format.h"
+#include "host/look.h"
 #include "host/capture/video_pipe.h"
 #include "host/output_file.h"
 
@@ -98,11 +99,13 @@ std::optional<std::string> FindVideoEncoder();
 // A sink writing the output file (created by the caller, so that a name that cannot be written
 // is reported before the run) with the encoder at `encoder`, of the frames in `frames`; nothing
 // with the reason when the name asks for no format it knows. `scale` is the archive's blocks.
+// With the vga look (where the scale's height shows its lines) the frames are drawn in it at
+// their whole size.
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
                                          FrameRange frames, std::string& error,
                                          VideoQuality quality = VideoQuality::kFast,
                                          VideoProfile profile = VideoProfile::kArchive,
-                                         int rate = kNativeRate);
+                                         int rate = kNativeRate, Look look = Look::kSharp);
 
 }  // namespace host

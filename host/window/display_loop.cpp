@@ -129,6 +129,10 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
     if (!key.repeat) window_->ToggleFullScreen();
   } else if (code == SDL_SCANCODE_F12) {
     if (!key.repeat) SaveScreenshot();
+  } else if (code == SDL_SCANCODE_F10) {
+    if (key.repeat) return;
+    window_->CycleLook();
+    std::cerr << settings_.program << ": " << window_->DescribeLook() << '\n';
   } else if (const auto action = HostActionAtUsage(static_cast<int>(code), held_)) {
     PlayerKey(*action, key.repeat != 0);
   } else if (held_) {
@@ -177,7 +181,9 @@ void DisplayLoop::SaveScreenshot() {
   if (shown == nullptr) return;
   if (!picturesFolder_) picturesFolder_ = PicturesFolder();
   std::string said;
-  host::SaveScreenshot(*shown, std::max(shown->frame, retrace), *picturesFolder_, said);
+  ScreenImage screen;
+  screen.pixels = window_->ScreenPixels(screen.width, screen.height);
+  host::SaveScreenshot(*shown, std::max(shown->frame, retrace), *picturesFolder_, said, &screen);
   std::cerr << settings_.program << ": " << said << '\n';
 }
 
@@ -197,6 +203,8 @@ void DisplayLoop::GrantWindowWish() {
       }
       windowFailed_ = true;
       BeginEarlyEnd();
+    } else if (window_->LookFallsBack()) {
+      std::cerr << settings_.program << ": " << window_->DescribeLook() << '\n';
     }
   } else if (!*wish) {
     window_.reset();

@@ -30,7 +30,8 @@ struct DisplaySettings {
 // runs the show on a thread of its own and meanwhile opens and closes the window when the show
 // asks, puts the newest finished frame on screen, turns key presses into keyboard codes and
 // turns a closed window or a signal into the show's early end. Its own keys never reach the
-// show: F11 and Alt+Enter (full screen), F12 (a screenshot), and the player's keys of the host's
+// show: F11 and Alt+Enter (full screen), F10 (the next look), F12 (a screenshot),
+// and the player's keys of the host's
 // key table: Pause (holds the show until the next other key, which only releases it), the jumps
 // between chapters and the steps while paused.
 class DisplayLoop {

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   settings.program = program;
   settings.fail = [&failure](const std::string& line) { failure.Tell(line); };
   settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
-                     options->windowGiven, options->scaling};
+                     options->windowGiven, options->scaling, options->look};
   host::DisplayLoop display(link, terminal, nullptr, settings);
   const int exitCode = display.Run([&] {
     return host::PlayShow(runner, plan, options->sound ? typed : std::cin, std::cout);

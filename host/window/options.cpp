@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-enum { kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kDir, kChapterList, kStart, kLoop };
+enum { kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kLook, kDir, kChapterList, kStart, kLoop };
 
 const option kLong[] = {{"help", no_argument, nullptr, kHelp},
                         {"version", no_argument, nullptr, kVersion},
@@ -18,6 +18,7 @@ const option kLong[] = {{"help", no_argument, nullptr, kHelp},
                         {"fullscreen", no_argument, nullptr, kFullScreen},
                         {"window", required_argument, nullptr, kWindow},
                         {"scale", required_argument, nullptr, kScale},
+                        {"look", required_argument, nullptr, kLook},
                         {"dir", required_argument, nullptr, kDir},
                         {"chapters", no_argument, nullptr, kChapterList},
                         {"start", required_argument, nullptr, kStart},
@@ -87,6 +88,10 @@ std::string WindowUsage(const std::string& program) {
          "  --scale sharp|integer\n"
          "                     sharp (the default) fills the largest 4:3 rectangle with even,\n"
          "                     sharp pixels; integer enlarges by whole multiples only\n"
+         "  --look auto|sharp|vga\n"
+         "                     vga draws the fine scan lines of a VGA monitor, where the\n"
+         "                     screen has 3 or more pixels a scan line (a picture 1200 high);\n"
+         "                     sharp never; auto (the default) wherever they show\n"
          "  --dir DIR          the show's folder, holding korvid.exe and korvid.001 (default:\n"
          "                     the program's own folder, or the installed one)\n"
          "  --start CHAPTER|FRAME\n"
@@ -99,7 +104,8 @@ std::string WindowUsage(const std::string& program) {
          "  --help             shows this help and exits\n"
          "  --version          shows the version and exits\n"
          "\n"
-         "In the window: F11 or Alt+Enter toggles full screen, F12 saves a screenshot,\n"
+         "In the window: F11 or Alt+Enter toggles full screen, F10 cycles the look (auto,\n"
+         "sharp, vga), F12 saves a screenshot,\n"
          "PageDown goes to the next chapter, PageUp to the start of this one (within its\n"
          "first 2 s the one before), Home to the start of the show, Pause holds the show;\n"
          "while paused Right or '.' steps a frame forward, Left or ',' a frame back, and any\n"
@@ -144,6 +150,14 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
           options.scaling = Scaling::kInteger;
         } else {
           error = "--scale " + Quoted(arg) + ": not sharp or integer";
+          return std::nullopt;
+        }
+        break;
+      case kLook:
+        if (const auto look = LookNamed(arg)) {
+          options.look = *look;
+        } else {
+          error = "--look " + Quoted(arg) + ": not auto, sharp or vga";
           return std::nullopt;
         }
         break;

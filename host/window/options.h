@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "host/look.h"
 #include "host/window/sharp_layout.h"
 
 namespace host {
@@ -22,6 +23,7 @@ struct WindowOptions {
   int windowHeight = 0;
   std::string windowGiven;  // --window's value as the user wrote it
   Scaling scaling = Scaling::kSharp;
+  Look look = Look::kAuto;
   std::optional<std::string> showDir;
   bool chapters = false;             // --chapters: the table, and nothing runs
   std::optional<std::string> start;  // --start CHAPTER|FRAME, as given

@@ -38,6 +38,16 @@ bool WriteWhole(const fs::path& path, std::string& error, Write write) {
   return true;
 }
 
+std::vector<uint8_t> Rgb(const std::vector<uint32_t>& argb) {
+  std::vector<uint8_t> rgb(argb.size() * 3);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    rgb[3 * i] = static_cast<uint8_t>(argb[i] >> 16);
+    rgb[3 * i + 1] = static_cast<uint8_t>(argb[i] >> 8);
+    rgb[3 * i + 2] = static_cast<uint8_t>(argb[i]);
+  }
+  return rgb;
+}
+
 std::vector<uint8_t> FourByThree(const DisplayFrame& frame) {
   SharpLayout layout = LayoutSharp(kScreenshotWidth, kScreenshotHeight);
   SharpScaler scaler;
@@ -46,13 +56,7 @@ std::vector<uint8_t> FourByThree(const DisplayFrame& frame) {
   DacToArgb(frame.dac.data(), colours);
   std::vector<uint32_t> argb(static_cast<size_t>(kScreenshotWidth) * kScreenshotHeight);
   scaler.Draw(frame.picture.data(), colours, argb.data(), kScreenshotWidth);
-  std::vector<uint8_t> rgb(argb.size() * 3);
-  for (size_t i = 0; i < argb.size(); ++i) {
-    rgb[3 * i] = static_cast<uint8_t>(argb[i] >> 16);
-    rgb[3 * i + 1] = static_cast<uint8_t>(argb[i] >> 8);
-    rgb[3 * i + 2] = static_cast<uint8_t>(argb[i]);
-  }
-  return rgb;
+  return Rgb(argb);
 }
 
 }  // namespace
@@ -71,11 +75,12 @@ fs::path PicturesFolder() {
 }
 
 bool SaveScreenshot(const DisplayFrame& frame, uint64_t number, const fs::path& folder,
-                    std::string& said) {
+                    std::string& said, const ScreenImage* screen) {
   char name[32];
   std::snprintf(name, sizeof name, "korvid-%05llu", static_cast<unsigned long long>(number));
   const fs::path indexed = folder / (std::string(name) + ".png");
   const fs::path wide = folder / (std::string(name) + "-4x3.png");
+  const fs::path onScreen = folder / (std::string(name) + "-screen.png");
   // The palette as the capture program writes it: each 6-bit value v as (v << 2) | (v >> 4).
   uint8_t palette[768];
   for (size_t i = 0; i < 768; ++i) {
@@ -92,13 +97,19 @@ bool SaveScreenshot(const DisplayFrame& frame, uint64_t number, const fs::path& 
       WriteWhole(wide, error, [&](const std::string& path, std::string& why) {
         const std::vector<uint8_t> rgb = FourByThree(frame);
         return WriteRgbPng(path, rgb.data(), kScreenshotWidth, kScreenshotHeight, why);
-      });
+      }) &&
+      (screen == nullptr || screen->width <= 0 || screen->height <= 0 ||
+       WriteWhole(onScreen, error, [&](const std::string& path, std::string& why) {
+         const std::vector<uint8_t> rgb = Rgb(screen->pixels);
+         return WriteRgbPng(path, rgb.data(), screen->width, screen->height, why);
+       }));
   if (!ok) {
     said = "cannot save the screenshot: " + error;
     return false;
   }
-  said = "frame " + std::to_string(number) + " saved as " + indexed.string() + " and " +
-         wide.string();
+  said = "frame " + std::to_string(number) + " saved as " + indexed.string() +
+         (screen != nullptr ? ", " + wide.string() + " and " + onScreen.string()
+                            : " and " + wide.string());
   return true;
 }
 

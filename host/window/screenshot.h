@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/window/frame_mailbox.h"
 
@@ -17,10 +18,18 @@ inline constexpr int kScreenshotHeight = 960;
 // is one, else the working directory.
 std::filesystem::path PicturesFolder();
 
+// The frame as it is on screen: the window's pixels, 0xAARRGGBB.
+struct ScreenImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
 // Saves `frame` into `folder`, named by `number`: korvid-NNNNN.png, the 320 x 400 indexed picture
-// as `korvid-capture --png` writes it, and korvid-NNNNN-4x3.png, the 1280 x 960 RGB picture. Each
-// file is whole or absent. Gives the line to say: where they went, or why they did not.
+// as `korvid-capture --png` writes it, korvid-NNNNN-4x3.png, the 1280 x 960 RGB picture, and, with
+// `screen`, korvid-NNNNN-screen.png, the frame as it is on screen, in the window's size and look.
+// Each file is whole or absent. Gives the line to say: where they went, or why they did not.
 bool SaveScreenshot(const DisplayFrame& frame, uint64_t number, const std::filesystem::path& folder,
-                    std::string& said);
+                    std::string& said, const ScreenImage* screen = nullptr);
 
 }  // namespace host

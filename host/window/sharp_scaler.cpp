@@ -1,5 +1,7 @@
 #include "host/window/sharp_scaler.h"
 
+#include "host/look.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -180,21 +182,9 @@ inline uint32_t DifferingBytes(const uint8_t* a, const uint8_t* b) {
 }  // namespace
 
 std::vector<SharpScaler::Tap> SharpScaler::Taps(int outputs, int pictureSize, int factor) {
-  std::vector<Tap> taps(static_cast<size_t>(std::max(outputs, 0)));
-  const int enlarged = pictureSize * factor;
-  for (int i = 0; i < outputs; ++i) {
-    // The centre of output pixel i in the enlarged picture, between two of its pixel centres.
-    double at = (i + 0.5) * enlarged / outputs - 0.5;
-    at = std::clamp(at, 0.0, static_cast<double>(enlarged - 1));
-    const int left = static_cast<int>(std::floor(at));
-    const int right = std::min(left + 1, enlarged - 1);
-    Tap& tap = taps[static_cast<size_t>(i)];
-    tap.first = static_cast<uint16_t>(left / factor);
-    tap.second = static_cast<uint16_t>(right / factor);
-    tap.weight = tap.first == tap.second
-                     ? 0
-                     : static_cast<uint32_t>(std::lround((at - left) * 256.0));
-    if (tap.weight == 0) tap.second = tap.first;
+  std::vector<Tap> taps;
+  for (const LookTap& tap : SharpTaps(outputs, pictureSize, factor)) {
+    taps.push_back({tap.first, tap.second, tap.weight});
   }
   return taps;
 }

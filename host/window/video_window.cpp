@@ -1,6 +1,8 @@
 #include "host/window/video_window.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +101,7 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
                                                std::string& error, std::string& notice) {
   std::unique_ptr<VideoWindow> w(new VideoWindow());
   w->scaling_ = settings.scaling;
+  w->look_ = settings.look;
   SDL_DisplayMode desktop{};
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
   int width = settings.width;
@@ -112,19 +115,32 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
              std::to_string(usable.h) + ": the window is " + std::to_string(width) + "x" +
              std::to_string(height);
   }
-  w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    width, height,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                        SDL_WINDOW_HIDDEN));
-  if (!w->window_) {
-    error = std::string("cannot open the window: ") + SDL_GetError();
-    return nullptr;
-  }
-  SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
-  w->SetIcon();
-  // A renderer named in SDL_RENDER_DRIVER is the user's choice, kept whatever it is.
+  // A renderer named in SDL_RENDER_DRIVER is the user's choice, kept whatever it is; OpenGL's
+  // is our own, which draws every look.
   const bool chosen = !Unset("SDL_RENDER_DRIVER");
-  if (chosen || HasGraphicsDevice()) {
+  const bool chosenGl = chosen && std::strcmp(std::getenv("SDL_RENDER_DRIVER"), "opengl") == 0;
+  const auto makeWindow = [&](Uint32 flags) {
+    w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      width, height,
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                          SDL_WINDOW_HIDDEN | flags));
+    if (!w->window_) {
+      error = std::string("cannot open the window: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(w->window_.get(), 160, 120);
+    w->SetIcon();
+    return true;
+  };
+  bool drawsWithGl = false;
+  if (chosenGl || (!chosen && HasGraphicsDevice())) {
+    if (!makeWindow(SDL_WINDOW_OPENGL)) return nullptr;
+    drawsWithGl = w->UseGl(chosenGl);
+    // Without it the window is made again, for the CPU's pixels or SDL's renderers.
+    if (!drawsWithGl) w->window_.reset();
+  }
+  if (!drawsWithGl && !makeWindow(0)) return nullptr;
+  if (!drawsWithGl && (chosen || HasGraphicsDevice())) {
     w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                               SDL_RENDERER_TARGETTEXTURE));
@@ -132,7 +148,7 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
   if (w->renderer_ && !chosen && RastersInSoftware(w->renderer_.get())) {
     w->renderer_.reset();
   }
-  if (!w->renderer_ && SDL_GetWindowSurface(w->window_.get()) == nullptr) {
+  if (!drawsWithGl && !w->renderer_ && SDL_GetWindowSurface(w->window_.get()) == nullptr) {
     // Neither a graphics card nor the window's own pixels: whatever renderer SDL has.
     w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1, 0));
     if (!w->renderer_) {
@@ -148,6 +164,67 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
   SDL_ShowWindow(w->window_.get());
   w->Draw();
   return w;
+}
+
+VideoWindow::~VideoWindow() {
+  gl_.reset();  // in its context, before the context and the window go
+  if (glContext_ != nullptr) SDL_GL_DeleteContext(glContext_);
+}
+
+bool VideoWindow::UseGl(bool chosen) {
+  // OpenGL ES 3.0 first (WebGL 2's own), then desktop OpenGL 3.3.
+  for (const bool es : {true, false}) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    glContext_ = SDL_GL_CreateContext(window_.get());
+    if (glContext_ == nullptr) continue;
+    std::string error;
+    gl_ = GlLook::Make([](const char* name) { return SDL_GL_GetProcAddress(name); }, es, error);
+    if (gl_) break;
+    SDL_GL_DeleteContext(glContext_);
+    glContext_ = nullptr;
+  }
+  if (gl_ && !chosen) {
+    const std::string name = gl_->Renderer();
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+      if (name.find(software) != std::string::npos) {
+        gl_.reset();
+        break;
+      }
+    }
+  }
+  if (!gl_) {
+    if (glContext_ != nullptr) SDL_GL_DeleteContext(glContext_);
+    glContext_ = nullptr;
+    return false;
+  }
+  SDL_GL_SetSwapInterval(1);
+  maxTexture_ = gl_->MaxSize();
+  return true;
+}
+
+void VideoWindow::DrawWithGl() {
+  int width = 0;
+  int height = 0;
+  SDL_GL_GetDrawableSize(window_.get(), &width, &height);
+  if (width != outputWidth_ || height != outputHeight_) {
+    outputWidth_ = width;
+    outputHeight_ = height;
+    layout_ = Layout(width, height, maxTexture_);
+  }
+  // The tables are made again only for another size or look.
+  const std::array<int, 6> key = {last_ ? 1 : 0, static_cast<int>(Drawn()), layout_.width,
+                                  layout_.height, layout_.factorX, layout_.factorY};
+  if (key != glTables_) {
+    glTables_ = key;
+    gl_->SetTables(last_ ? LookTablesFor(look_, layout_.width, layout_.height, layout_.factorX,
+                                         layout_.factorY)
+                         : LookTables{});
+  }
+  gl_->Draw(outputWidth_, outputHeight_, layout_.x, layout_.y);
+  SDL_GL_SwapWindow(window_.get());
 }
 
 void VideoWindow::SetIcon() {
@@ -208,7 +285,9 @@ void VideoWindow::Upload() {
 
 void VideoWindow::Draw() {
   if (Lost()) return;
-  if (renderer_) {
+  if (gl_) {
+    DrawWithGl();
+  } else if (renderer_) {
     DrawWithRenderer();
   } else {
     DrawOnCpu();
@@ -259,9 +338,22 @@ void VideoWindow::DrawOnCpu() {
     outputHeight_ = surface->h;
     layout_ = Layout(outputWidth_, outputHeight_, 1 << 15);
     scaler_.Configure(layout_);
+    if (Drawn() == Look::kVga) vga_.Configure(layout_.width, layout_.height);
   }
+  const bool vga = Drawn() == Look::kVga;
+  const bool newLook = vga != cpuVga_;
+  if (newLook) {
+    cpuVga_ = vga;
+    if (vga && vga_.Width() != layout_.width) vga_.Configure(layout_.width, layout_.height);
+    scaler_.Invalidate();
+    vga_.Invalidate();
+  }
+  const bool whole = newSurface || newLook || !last_ || exposed_;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  if (newSurface || !last_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (newSurface || newLook || !last_) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  changedRects_.clear();
   if (last_) {
     uint32_t colours[256];
     DacToArgb(last_->dac.data(), colours);
@@ -271,29 +363,76 @@ void VideoWindow::DrawOnCpu() {
     }
     const ptrdiff_t pitch = surface->pitch / 4;
     auto* origin = static_cast<uint32_t*>(surface->pixels) + layout_.y * pitch + layout_.x;
-    scaler_.Draw(last_->picture.data(), colours, origin, pitch);
+    if (vga) {
+      vga_.Draw(last_->picture.data(), colours, origin, pitch);
+      for (const auto& area : vga_.Changed()) {
+        changedRects_.push_back(
+            {layout_.x + area.x, layout_.y + area.y, area.width, area.height});
+      }
+    } else {
+      scaler_.Draw(last_->picture.data(), colours, origin, pitch);
+      for (const auto& area : scaler_.Changed()) {
+        changedRects_.push_back(
+            {layout_.x + area.x, layout_.y + area.y, area.width, area.height});
+      }
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (newSurface || !last_ || exposed_) {
+  if (whole) {
     SDL_UpdateWindowSurface(window_.get());
-  } else {
+  } else if (!changedRects_.empty()) {
     // Only what changed goes to the display.
-    changedRects_.clear();
-    for (const auto& area : scaler_.Changed()) {
-      changedRects_.push_back(
-          {layout_.x + area.x, layout_.y + area.y, area.width, area.height});
-    }
-    if (!changedRects_.empty()) {
-      SDL_UpdateWindowSurfaceRects(window_.get(), changedRects_.data(),
-                                   static_cast<int>(changedRects_.size()));
-    }
+    SDL_UpdateWindowSurfaceRects(window_.get(), changedRects_.data(),
+                                 static_cast<int>(changedRects_.size()));
   }
   exposed_ = false;
+}
+
+void VideoWindow::CycleLook() {
+  look_ = NextLook(look_);
+  Redraw();
+}
+
+std::string VideoWindow::DescribeLook() const {
+  char perLine[64];
+  std::snprintf(perLine, sizeof perLine, "%.2f screen pixels a scan line",
+                layout_.height / static_cast<double>(kPictureHeight));
+  const std::string said = std::string("look ") + LookName(look_);
+  switch (look_) {
+    case Look::kSharp: return said + ": sharp pixels";
+    case Look::kAuto:
+      return said + (Drawn() == Look::kVga ? ": the scan lines of a VGA monitor, at "
+                                           : ": sharp pixels, at ") +
+             perLine + " (lines from " + std::to_string(kLinesFromPixels) + ")";
+    case Look::kVga:
+      if (renderer_) return said + ": drawn sharp, by an SDL renderer, which has no other look";
+      return said + (Drawn() == Look::kVga
+                         ? std::string(": the scan lines of a VGA monitor, at ") + perLine
+                         : std::string(": drawn sharp here, ") + perLine + " are too few for " +
+                               "its lines (they need " + std::to_string(kLinesFromPixels) + ")");
+  }
+  return said;
+}
+
+std::vector<uint32_t> VideoWindow::ScreenPixels(int& width, int& height) const {
+  width = outputWidth_;
+  height = outputHeight_;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height),
+                               0xFF000000u);
+  if (!last_ || layout_.width <= 0) return pixels;
+  uint32_t colours[256];
+  DacToArgb(last_->dac.data(), colours);
+  const LookTables tables =
+      LookTablesFor(look_, layout_.width, layout_.height, layout_.factorX, layout_.factorY);
+  DrawLook(tables, last_->picture.data(), colours,
+           pixels.data() + static_cast<ptrdiff_t>(layout_.y) * width + layout_.x, width);
+  return pixels;
 }
 
 void VideoWindow::Show(std::unique_ptr<DisplayFrame>& frame) {
   if (Lost() || !frame) return;
   std::swap(last_, frame);
+  if (gl_) gl_->SetFrame(last_->picture.data(), last_->dac.data());
   if (renderer_) Upload();
   Draw();
 }
@@ -310,7 +449,7 @@ void VideoWindow::Reset() {
 }
 
 std::string VideoWindow::Describe() const {
-  std::string how = "cpu";
+  std::string how = gl_ ? "opengl" : "cpu";
   SDL_RendererInfo info{};
   if (renderer_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 && info.name != nullptr) {
     how = info.name;

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/look.h"
+#include "host/look_gl.h"
 #include "host/window/frame_mailbox.h"
 #include "host/window/sharp_layout.h"
 #include "host/window/sharp_scaler.h"
@@ -37,6 +40,7 @@ struct WindowSettings {
   int height = 0;
   std::string sizeGiven;  // as the user wrote it, for a message
   Scaling scaling = Scaling::kSharp;
+  Look look = Look::kAuto;
 };
 
 // The window the show is seen in: the picture through the DAC, in the 4:3 shape of a VGA
@@ -50,6 +54,9 @@ class VideoWindow {
   // the screen cannot hold is made to fit, and `notice` says so in a line.
   static std::unique_ptr<VideoWindow> Open(const WindowSettings& settings, std::string& error,
                                            std::string& notice);
+  ~VideoWindow();
+  VideoWindow(const VideoWindow&) = delete;
+  VideoWindow& operator=(const VideoWindow&) = delete;
 
   // Puts a frame on screen (waiting for the monitor's refresh where the display syncs to it)
   // and keeps it, giving back in `frame` the one it kept before (or nothing): no copy is made.
@@ -65,6 +72,15 @@ class VideoWindow {
   Uint32 Id() const { return SDL_GetWindowID(window_.get()); }
   // How it draws and the size drawn, for measurements: "opengl 1152x864".
   std::string Describe() const;
+  // The next look (auto, sharp, vga), drawn at once.
+  void CycleLook();
+  // The look chosen and the one drawn at this size, in one line: "look vga: ...".
+  std::string DescribeLook() const;
+  // Whether the look chosen is drawn as another at this size (vga where lines cannot show).
+  bool LookFallsBack() const { return look_ == Look::kVga && Drawn() != Look::kVga; }
+  // The frame on screen as the window shows it, width x height 0xAARRGGBB pixels, drawn on the
+  // CPU (which every path equals), and the size.
+  std::vector<uint32_t> ScreenPixels(int& width, int& height) const;
 
   // The window was destroyed by another program (the event tells, or it is known already);
   // nothing is drawn in it any more.
@@ -89,6 +105,10 @@ class VideoWindow {
 
   VideoWindow() = default;
   bool UseRenderer(std::string& error);
+  // The look drawn by the graphics card in a context of our own; false, with nothing made,
+  // where there is none, or (unless `chosen`) where its OpenGL rasterizes in software.
+  bool UseGl(bool chosen);
+  void DrawWithGl();
   bool MakePictureTexture(std::string& error);
   void Upload();
   void SetIcon();
@@ -97,13 +117,20 @@ class VideoWindow {
   void Draw();
   void DrawWithRenderer();
   void DrawOnCpu();
+  // SDL's own renderers draw the sharp look only.
+  Look Drawn() const { return renderer_ ? Look::kSharp : LookDrawn(look_, layout_.height); }
 
   std::unique_ptr<X11WindowGuard> guard_;  // outlives the window it guards
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;  // none when the CPU draws
+  SDL_GLContext glContext_ = nullptr;  // with gl_, when the graphics card draws the look
+  std::unique_ptr<GlLook> gl_;
+  std::array<int, 6> glTables_{};  // what the tables given to gl_ were made for
   Texture picture_;   // 320 x 400, sampled nearest
   Texture enlarged_;  // the picture times whole factors, smoothed down to the window
   SharpScaler scaler_;
+  VgaScaler vga_;
+  bool cpuVga_ = false;  // the CPU last drew the vga look
   SDL_Surface* surface_ = nullptr;  // the window surface the scaler last drew into
   std::vector<SDL_Rect> changedRects_;
   bool exposed_ = false;  // the whole window goes to the display again
@@ -117,6 +144,7 @@ class VideoWindow {
   bool managed_ = true;  // a window manager carries out full screen
   SDL_Rect windowed_{};  // where the window was before it covered the screen itself
   Scaling scaling_ = Scaling::kSharp;
+  Look look_ = Look::kAuto;
 };
 
 }  // namespace host
