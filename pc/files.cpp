@@ -1,5 +1,9 @@
 #include "pc/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace pc {
@@ -23,11 +27,23 @@ int DosErrorFromErrno(int error) {
 int FileLayer::Open(DosFile& file, const std::string& name) {
   if (file.handle != nullptr) Close(file);
   const std::filesystem::path path = directory_ / name;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return 5;
+  // Opened without waiting, so that a FIFO or a device in the folder cannot hold the program
+  // up; only a plain file is a file DOS could have opened, anything else is access refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+    ::close(fd);
+    return 5;
+  }
   errno = 0;
-  file.handle = std::fopen(path.c_str(), "rb");
-  if (file.handle == nullptr) return DosErrorFromErrno(errno);
+  file.handle = ::fdopen(fd, "rb");
+  if (file.handle == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return DosErrorFromErrno(error);
+  }
   return 0;
 }
 

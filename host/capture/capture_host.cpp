@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,26 +52,35 @@ std::vector<std::string> CaptureHost::MissedKeys() const {
   return missed;
 }
 
-bool CaptureHost::Finish(std::string& error) {
-  bool ok = true;
+size_t CaptureHost::Finish(std::vector<std::string>& failures) {
+  size_t removed = 0;
   for (auto& sink : sinks_) {
-    // A signal while the outputs are completed stops there: those done stay, the rest go.
     if (StopSignal() != 0) {
-      sink->Discard();
+      removed += sink->Discard() ? 1 : 0;
       continue;
     }
     std::string reason;
-    if (!sink->Finish(reason)) {
-      if (!error.empty()) error += '\n';
-      error += reason;
-      ok = false;
+    if (sink->Finish(reason)) continue;
+    // An output cut short by the stop is one removed, not one that failed.
+    if (StopSignal() != 0) {
+      ++removed;
+      continue;
+    }
+    // Each output's reason is one line, or one for each of its outputs.
+    size_t begin = 0;
+    while (begin <= reason.size()) {
+      const size_t end = std::min(reason.find('\n', begin), reason.size());
+      failures.push_back(reason.substr(begin, end - begin));
+      begin = end + 1;
     }
   }
-  return ok;
+  return removed;
 }
 
-void CaptureHost::Discard() {
-  for (auto& sink : sinks_) sink->Discard();
+size_t CaptureHost::Discard() {
+  size_t removed = 0;
+  for (auto& sink : sinks_) removed += sink->Discard() ? 1 : 0;
+  return removed;
 }
 
 namespace {
@@ -89,7 +99,11 @@ class TraceSink : public FrameSink {
   }
 
   bool Finish(std::string& error) override { return file_.Commit(error); }
-  void Discard() override { file_.Discard(); }
+  bool Discard() override {
+    const bool unfinished = file_.IsOpen();
+    file_.Discard();
+    return unfinished;
+  }
 
  private:
   OutputFile file_;
@@ -158,9 +172,11 @@ bool SnapshotSink::Finish(std::string& error) {
   return failures_.empty();
 }
 
-void SnapshotSink::Discard() {
+bool SnapshotSink::Discard() {
+  const bool unfinished = !pngs_.empty() || !dumps_.empty();
   pngs_.clear();
   dumps_.clear();
+  return unfinished;
 }
 
 std::vector<uint8_t> DumpFrame(pc::Machine& machine) {

@@ -24,8 +24,8 @@ class FrameSink {
   // After the run: completes the output and gives it its name; false with "PATH: reason" when
   // it could not be completed (nothing is left at its name then).
   virtual bool Finish(std::string& /*error*/) { return true; }
-  // The run was stopped: what is not complete is removed.
-  virtual void Discard() {}
+  // The run was stopped: what is not complete is removed. True when there was such a thing.
+  virtual bool Discard() { return false; }
 };
 
 // The capture host: virtual time at the adapter's 70.086 frames a second, keys delivered in the
@@ -54,8 +54,12 @@ class CaptureHost : public pc::Host {
   // The keys of frames the run never reached, one line each.
   std::vector<std::string> MissedKeys() const;
 
-  bool Finish(std::string& error);
-  void Discard();
+  // Completes every output, one line in `failures` for each that could not be. A stop signal
+  // while they are completed ends it there: those done stay, the rest are removed. The number
+  // of unfinished outputs removed.
+  size_t Finish(std::vector<std::string>& failures);
+  // The number of unfinished outputs removed.
+  size_t Discard();
 
  private:
   std::multimap<uint64_t, pc::KeyStroke> keys_;
@@ -82,7 +86,7 @@ class SnapshotSink : public FrameSink {
   SnapshotSink(std::vector<Snapshot> pngs, std::vector<Snapshot> dumps);
   void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) override;
   bool Finish(std::string& error) override;
-  void Discard() override;
+  bool Discard() override;
   std::vector<std::string> Missing() const { return missing_; }
 
  private:

@@ -19,6 +19,7 @@
 #include "host/local_time.h"
 #include "host/output_file.h"
 #include "host/show_folder.h"
+#include "host/standard_streams.h"
 #include "host/version.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
@@ -34,7 +35,9 @@ constexpr int kCannotCreateExit = 73;
 // at the end of that frame, as if it came from outside at that moment.
 constexpr const char* kTestSignalVariable = "KORVID_CAPTURE_TEST_SIGNAL";
 
-void Say(const std::string& line) { std::cerr << "korvid-capture: " << line << '\n'; }
+void Say(const std::string& line) {
+  std::cerr << "korvid-capture: " << host::Printable(line) << '\n';
+}
 
 struct NamedOutput {
   std::string option;  // "--trace", "--png 10:", ...
@@ -103,10 +106,14 @@ bool ParseTestSignal(const char* text, uint64_t& frame, int& signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::OpenMissingStandardStreams();
+  // From here on a stop signal is taken note of: nothing is made before, and whatever is made
+  // after is removed when one comes.
+  host::WatchStopSignals();
   std::string error;
   auto options = host::ParseCaptureOptions(argc, argv, error);
   if (!options) {
-    std::cerr << "korvid-capture: " << error << '\n' << host::CaptureUsage();
+    std::cerr << "korvid-capture: " << host::Printable(error) << '\n' << host::CaptureUsage();
     return kUsageExit;
   }
   if (options->help) {
@@ -148,24 +155,33 @@ int main(int argc, char** argv) {
 
   // Every output is made before the run, so that a name that cannot be written is told before
   // the first question.
+  // A signal while they are made (a FIFO may wait for its reader) removes those made.
+  bool stopped = false;
   const auto create = [&](const std::string& path, host::OutputFile& file) {
-    if (file.Create(path, error)) return true;
-    Say(error);
+    if (host::StopSignal() == 0 && file.Create(path, error, host::StopSignalFd())) return true;
+    if (host::StopSignal() != 0) {
+      stopped = true;
+      Say(std::string(host::StopSignalName(host::StopSignal())) +
+          ": stopped before the run; nothing written");
+    } else {
+      Say(error);
+    }
     return false;
   };
+  const auto notCreated = [&] { return stopped ? pc::kBreakExitCode : kCannotCreateExit; };
   host::OutputFile traceFile, wavFile, videoFile;
   std::vector<host::SnapshotSink::Snapshot> pngs, dumps;
-  if (options->tracePath && !create(*options->tracePath, traceFile)) return kCannotCreateExit;
+  if (options->tracePath && !create(*options->tracePath, traceFile)) return notCreated();
   for (const auto& png : options->pngs) {
     pngs.push_back({png.frame, {}});
-    if (!create(png.path, pngs.back().file)) return kCannotCreateExit;
+    if (!create(png.path, pngs.back().file)) return notCreated();
   }
   for (const auto& dump : options->dumps) {
     dumps.push_back({dump.frame, {}});
-    if (!create(dump.path, dumps.back().file)) return kCannotCreateExit;
+    if (!create(dump.path, dumps.back().file)) return notCreated();
   }
-  if (options->wavPath && !create(*options->wavPath, wavFile)) return kCannotCreateExit;
-  if (options->videoPath && !create(*options->videoPath, videoFile)) return kCannotCreateExit;
+  if (options->wavPath && !create(*options->wavPath, wavFile)) return notCreated();
+  if (options->videoPath && !create(*options->videoPath, videoFile)) return notCreated();
 
   // The music as the chosen device plays it, made frame by frame for the sinks that want it.
   host::CaptureSound sound;
@@ -198,27 +214,33 @@ int main(int argc, char** argv) {
   sound.Attach(machine);
   machine.music.onTrouble = [](std::string_view what) { Say(std::string(what)); };
 
-  host::WatchStopSignals();
   int exitCode = pc::RunProgram(machine, KorvidMain);
   std::cout.flush();
 
-  if (host::StopSignal() == 0) {
-    if (!capture.Finish(error)) {
-      // One line for each output that could not be completed.
-      std::cerr << "korvid-capture: ";
-      for (const char c : error) std::cerr << c << (c == '\n' ? "korvid-capture: " : "");
-      std::cerr << '\n';
-      if (exitCode == 0) exitCode = kFailedExit;
-    }
-  } else {
+  const std::string signalName = host::StopSignal() != 0
+                                     ? host::StopSignalName(host::StopSignal())
+                                     : std::string();
+  if (!signalName.empty()) {
+    // Stopped in the run: what was complete stays, the rest goes.
     capture.Discard();
-  }
-  if (const int signal = host::StopSignal(); signal != 0) {
     const uint64_t frame = capture.StoppedAt();
-    Say(std::string(host::StopSignalName(signal)) + ": stopped" +
-        (frame != 0 ? " at frame " + std::to_string(frame) : "") +
+    Say(signalName + ": stopped" + (frame != 0 ? " at frame " + std::to_string(frame) : "") +
         "; unfinished outputs removed");
     return pc::kBreakExitCode;
+  }
+  std::vector<std::string> failures;
+  const size_t removed = capture.Finish(failures);
+  for (const auto& line : failures) Say(line);
+  if (!failures.empty() && exitCode == 0) exitCode = kFailedExit;
+  if (host::StopSignal() != 0) {
+    const std::string name = host::StopSignalName(host::StopSignal());
+    if (removed != 0) {
+      Say(name + ": stopped while the outputs were completed; those complete were kept, " +
+          std::to_string(removed) + " unfinished removed");
+      return pc::kBreakExitCode;
+    }
+    // Nothing was left to stop: every output is in place, as after any run.
+    Say(name + ": came after every output was complete; nothing removed");
   }
   auto missing = snapshotView->Missing();
   const auto missedKeys = capture.MissedKeys();

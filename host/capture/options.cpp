@@ -3,8 +3,10 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <set>
 
 #include "host/long_options.h"
+#include "host/standard_streams.h"
 
 namespace host {
 
@@ -26,12 +28,12 @@ bool ParseKey(std::string_view text, ScheduledKey& out, std::string& error) {
   const auto colon = text.find(':');
   const std::string_view name = colon == std::string_view::npos ? "space" : text.substr(colon + 1);
   if (!ParseFrame(text.substr(0, colon), out.frame)) {
-    error = "expected --key N[:NAME] with a frame number from 1, got '" + std::string(text) + "'";
+    error = "expected --key N[:NAME] with a frame number from 1, got '" + Printable(text) + "'";
     return false;
   }
   const auto key = pc::KeyByName(name);
   if (!key) {
-    error = "--key " + std::string(text) + ": unknown key name '" + std::string(name) + "'";
+    error = "--key " + Printable(text) + ": unknown key name '" + Printable(name) + "'";
     return false;
   }
   out.key = *key;
@@ -114,12 +116,32 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
   optind = 0;  // GNU getopt starts afresh
   opterr = 0;
   if (const auto mistake = FindOptionMistake(argc, argv, kLong); mistake && !mistake->known) {
-    error = "unknown option '--" + std::string(mistake->name) + "'";
+    error = "unknown option '--" + Printable(mistake->name) + "'";
     return std::nullopt;
   }
   int c;
-  while ((c = getopt_long(argc, argv, "+", kLong, nullptr)) != -1) {
+  int longIndex = -1;
+  std::set<int> given;
+  for (int at = optind == 0 ? 1 : optind;
+       (c = getopt_long(argc, argv, "+", kLong, &longIndex)) != -1; at = optind) {
     const std::string_view arg = optarg != nullptr ? optarg : "";
+    if (c == '?' || c == ':') {
+      // optopt is the option's own value for a long option without its value, or the letter of
+      // a short one: this program has none, so "-trace" is a mistake by its first letter.
+      const std::string spelled = at < argc ? Printable(argv[at]) : "";
+      error = optopt >= kTrace ? "option '" + spelled + "' needs a value"
+                               : "unknown option '" + spelled + "' (options begin with --)";
+      return std::nullopt;
+    }
+    // Each option but those that name one of many may be given once.
+    if (c != kPng && c != kDump && c != kKey && !given.insert(c).second) {
+      error = "--" + std::string(kLong[longIndex].name) + " given twice; it takes one value";
+      return std::nullopt;
+    }
+    if (kLong[longIndex].has_arg == required_argument && arg.empty()) {
+      error = "--" + std::string(kLong[longIndex].name) + " given an empty value";
+      return std::nullopt;
+    }
     switch (c) {
       case kTrace:
         options.tracePath = std::string(arg);
@@ -128,7 +150,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kDump: {
         FrameFile file;
         if (!ParseFrameFile(arg, file)) {
-          error = "expected N:FILE with a frame number from 1, got '" + std::string(arg) + "'";
+          error = "expected N:FILE with a frame number from 1, got '" + Printable(arg) + "'";
           return std::nullopt;
         }
         (c == kPng ? options.pngs : options.dumps).push_back(file);
@@ -143,7 +165,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kTimeOfDay: {
         pc::TimeOfDay time;
         if (!ParseTimeOfDay(arg, time)) {
-          error = "expected --time-of-day HH:MM:SS.hh, got '" + std::string(arg) + "'";
+          error = "expected --time-of-day HH:MM:SS.hh, got '" + Printable(arg) + "'";
           return std::nullopt;
         }
         options.timeOfDay = time;
@@ -156,7 +178,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kVideoScale: {
         const auto scale = ParseVideoScale(arg);
         if (!scale) {
-          error = "expected --video-scale XxY, each from 1 to 10, got '" + std::string(arg) + "'";
+          error = "expected --video-scale XxY, each from 1 to 10, got '" + Printable(arg) + "'";
           return std::nullopt;
         }
         options.videoScale = *scale;
@@ -171,7 +193,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kFrames:
         if (!ParseFrameRange(arg, options.frames)) {
           error = "expected --frames A-B with frame numbers from 1, A not after B, got '" +
-                  std::string(arg) + "'";
+                  Printable(arg) + "'";
           return std::nullopt;
         }
         break;
@@ -184,19 +206,19 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kVideoQuality: {
         const auto quality = ParseVideoQuality(arg);
         if (!quality) {
-          error = "expected --video-quality fast or small, got '" + std::string(arg) + "'";
+          error = "expected --video-quality fast or small, got '" + Printable(arg) + "'";
           return std::nullopt;
         }
         options.videoQuality = *quality;
         break;
       }
       default:
-        error = "unknown option or missing argument: '" + std::string(argv[optind - 1]) + "'";
+        error = "unknown option '" + Printable(argv[at]) + "'";
         return std::nullopt;
     }
   }
   if (optind < argc) {
-    error = "unexpected argument '" + std::string(argv[optind]) + "'";
+    error = "unexpected argument '" + Printable(argv[optind]) + "'";
     return std::nullopt;
   }
   return options;

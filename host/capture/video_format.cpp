@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <numeric>
 
+#include "host/standard_streams.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -56,14 +57,14 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& 
     format.codec = VideoCodec::kFfv1;
     format.pixels = VideoPixels::kBgr0;
   } else if (extension == ".mkv" || extension == ".mka" || extension == ".webm") {
-    error = "--video " + path +
+    error = "--video " + Printable(path) +
             ": Matroska keeps times in whole milliseconds, which makes the frames of the show "
             "uneven; use .mp4 (H.264) or .nut (FFV1, lossless)";
     return std::nullopt;
   } else if (special) {
     format.muxer = "mp4";
   } else {
-    error = "--video " + path + ": the name must end in .mp4, .m4v or .mov (H.264) or .nut "
+    error = "--video " + Printable(path) + ": the name must end in .mp4, .m4v or .mov (H.264) or .nut "
             "(FFV1, lossless)";
     return std::nullopt;
   }

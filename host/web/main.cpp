@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "host/capture/capture_host.h"
@@ -90,10 +92,10 @@ int RunVirtual(const host::PageOptions& page, host::PageConsole& console) {
   sound.Attach(machine);
   machine.music.onTrouble = [](std::string_view what) { host::page::Notice(std::string(what)); };
   int code = pc::RunProgram(machine, KorvidMain);
-  if (!capture.Finish(error)) {
-    host::page::Notice(error);
-    if (code == 0) code = 1;
-  }
+  std::vector<std::string> failures;
+  capture.Finish(failures);
+  for (const auto& failure : failures) host::page::Notice(failure);
+  if (!failures.empty() && code == 0) code = 1;
   std::ifstream file(kTracePath, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
