@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string_view>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "driver/driver.h"
@@ -32,7 +33,8 @@ constexpr int kUnavailableExit = 69;
 constexpr int kCannotCreateExit = 73;
 
 // For the tests of an interrupted run: "FRAME:SIGNAL" makes the program send itself the signal
-// at the end of that frame, as if it came from outside at that moment.
+// at the end of that frame, as if it came from outside at that moment; "done:SIGNAL" once every
+// output is complete.
 constexpr const char* kTestSignalVariable = "KORVID_CAPTURE_TEST_SIGNAL";
 
 void Say(const std::string& line) {
@@ -94,12 +96,17 @@ bool OutputsAreApart(const std::vector<NamedOutput>& outputs,
   return true;
 }
 
+// frame 0: once the outputs are complete.
 bool ParseTestSignal(const char* text, uint64_t& frame, int& signal) {
   const std::string_view value(text);
   const auto colon = value.find(':');
   if (colon == std::string_view::npos) return false;
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + colon, frame);
   signal = host::StopSignalByName(std::string(value.substr(colon + 1)).c_str());
+  if (value.substr(0, colon) == "done") {
+    frame = 0;
+    return signal != 0;
+  }
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + colon, frame);
   return ec == std::errc() && end == value.data() + colon && frame >= 1 && signal != 0;
 }
 
@@ -133,8 +140,8 @@ int main(int argc, char** argv) {
   int testSignal = 0;
   if (const char* value = std::getenv(kTestSignalVariable)) {
     if (!ParseTestSignal(value, signalFrame, testSignal)) {
-      Say(std::string(kTestSignalVariable) + "=" + value + ": expected FRAME:SIGNAL (TERM, INT, "
-          "HUP or PIPE)");
+      Say(std::string(kTestSignalVariable) + "=" + value + ": expected FRAME:SIGNAL or done:SIGNAL "
+          "(TERM, INT, HUP or PIPE)");
       return kUsageExit;
     }
   }
@@ -200,7 +207,7 @@ int main(int argc, char** argv) {
 
   host::CaptureHost capture(options->keys, options->timeOfDay.value_or(host::LocalTimeOfDay()),
                             options->frames.last);
-  if (testSignal != 0) capture.SignalAt(signalFrame, testSignal);
+  if (testSignal != 0 && signalFrame != 0) capture.SignalAt(signalFrame, testSignal);
   if (options->tracePath) capture.AddSink(host::MakeTraceSink(std::move(traceFile)));
   if (options->wavPath) capture.AddSink(host::MakeWavSink(std::move(wavFile), sound, first));
   auto snapshots = std::make_unique<host::SnapshotSink>(std::move(pngs), std::move(dumps));
@@ -230,6 +237,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> failures;
   const size_t removed = capture.Finish(failures);
+  if (testSignal != 0 && signalFrame == 0) ::kill(::getpid(), testSignal);
   for (const auto& line : failures) Say(line);
   if (!failures.empty() && exitCode == 0) exitCode = kFailedExit;
   if (host::StopSignal() != 0) {
