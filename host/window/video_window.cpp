@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 400;
+// The widest and highest surface drawn. SDL's window surface of a window larger than this
+// (which another program can make, up to 32767 a side) overflows its own size arithmetic.
+constexpr int kLargestSurface = 16384;
 
 bool Unset(const char* name) {
   const char* value = std::getenv(name);
@@ -210,7 +213,12 @@ void VideoWindow::DrawWithRenderer() {
   if (width != outputWidth_ || height != outputHeight_) {
     outputWidth_ = width;
     outputHeight_ = height;
-    layout_ = Layout(width, height, maxTexture_);
+    // The picture is laid out in at most the largest surface, in the middle of the output.
+    const int drawnWidth = std::min(width, kLargestSurface);
+    const int drawnHeight = std::min(height, kLargestSurface);
+    layout_ = Layout(drawnWidth, drawnHeight, maxTexture_);
+    layout_.x += (width - drawnWidth) / 2;
+    layout_.y += (height - drawnHeight) / 2;
     enlarged_.reset();
   }
   const SDL_Rect where{layout_.x, layout_.y, layout_.width, layout_.height};
@@ -234,7 +242,27 @@ void VideoWindow::DrawWithRenderer() {
   SDL_RenderPresent(r);
 }
 
+void VideoWindow::ScaleInto(SDL_Surface* surface) {
+  uint32_t colours[256];
+  DacToArgb(last_->dac.data(), colours);
+  for (uint32_t& c : colours) {
+    c = SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                   static_cast<Uint8>(c));
+  }
+  const ptrdiff_t pitch = surface->pitch / 4;
+  auto* origin = static_cast<uint32_t*>(surface->pixels) + layout_.y * pitch + layout_.x;
+  scaler_.Draw(last_->picture.data(), colours, origin, pitch);
+}
+
 void VideoWindow::DrawOnCpu() {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window_.get(), &width, &height);
+  if (width > kLargestSurface || height > kLargestSurface) {
+    DrawPart(width, height);
+    return;
+  }
+  part_.reset();
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
   // A surface SDL made anew (the window changed size) holds nothing of ours.
@@ -249,17 +277,7 @@ void VideoWindow::DrawOnCpu() {
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (newSurface || !last_) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  if (last_) {
-    uint32_t colours[256];
-    DacToArgb(last_->dac.data(), colours);
-    for (uint32_t& c : colours) {
-      c = SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
-                     static_cast<Uint8>(c));
-    }
-    const ptrdiff_t pitch = surface->pitch / 4;
-    auto* origin = static_cast<uint32_t*>(surface->pixels) + layout_.y * pitch + layout_.x;
-    scaler_.Draw(last_->picture.data(), colours, origin, pitch);
-  }
+  if (last_) ScaleInto(surface);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (newSurface || !last_ || exposed_) {
     SDL_UpdateWindowSurface(window_.get());
@@ -275,6 +293,42 @@ void VideoWindow::DrawOnCpu() {
                                    static_cast<int>(changedRects_.size()));
     }
   }
+  exposed_ = false;
+}
+
+void VideoWindow::DrawPart(int width, int height) {
+  if (!canvas_) canvas_ = std::make_unique<X11Canvas>(window_.get());
+  if (!canvas_->Usable()) return;
+  // At most what the screen can hold is drawn, in the middle of the window; the rest is black.
+  SDL_Rect screen{0, 0, kLargestSurface, kLargestSurface};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_.get())), &screen);
+  const int partWidth = std::min({width, kLargestSurface, std::max(screen.w, kPictureWidth)});
+  const int partHeight = std::min({height, kLargestSurface, std::max(screen.h, kPictureHeight)});
+  const bool fresh = !part_ || part_->w != partWidth || part_->h != partHeight ||
+                     width != outputWidth_ || height != outputHeight_;
+  if (fresh) {
+    part_.reset(SDL_CreateRGBSurfaceWithFormat(0, partWidth, partHeight, 32,
+                                               SDL_PIXELFORMAT_RGB888));
+    if (!part_) return;
+    outputWidth_ = width;
+    outputHeight_ = height;
+    layout_ = Layout(partWidth, partHeight, 1 << 15);
+    scaler_.Configure(layout_);
+    SDL_FillRect(part_.get(), nullptr, 0);
+    canvas_->Clear();
+    surface_ = nullptr;  // SDL's own surface, when the window is small again, is drawn anew
+  }
+  if (last_) ScaleInto(part_.get());
+  const int x = (width - partWidth) / 2;
+  const int y = (height - partHeight) / 2;
+  changedRects_.clear();
+  if (!fresh && last_ && !exposed_) {
+    for (const auto& area : scaler_.Changed()) {
+      changedRects_.push_back({layout_.x + area.x, layout_.y + area.y, area.width, area.height});
+    }
+    if (changedRects_.empty()) return;
+  }
+  canvas_->Put(part_.get(), x, y, changedRects_.data(), static_cast<int>(changedRects_.size()));
   exposed_ = false;
 }
 
