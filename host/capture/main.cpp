@@ -229,10 +229,10 @@ int main(int argc, char** argv) {
                                      : std::string();
   if (!signalName.empty()) {
     // Stopped in the run: what was complete stays, the rest goes.
-    capture.Discard();
+    const size_t removed = capture.Discard();
     const uint64_t frame = capture.StoppedAt();
     Say(signalName + ": stopped" + (frame != 0 ? " at frame " + std::to_string(frame) : "") +
-        "; unfinished outputs removed");
+        (removed != 0 ? "; unfinished outputs removed" : "; no output was unfinished"));
     return pc::kBreakExitCode;
   }
   std::vector<std::string> failures;
