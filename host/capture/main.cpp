@@ -161,8 +161,8 @@ int main(int argc, char** argv) {
   }
 
   // Every output is made before the run, so that a name that cannot be written is told before
-  // the first question.
-  // A signal while they are made (a FIFO may wait for its reader) removes those made.
+  // the first question. A signal while they are made (a FIFO waits for its reader) removes those
+  // made.
   bool stopped = false;
   const auto create = [&](const std::string& path, host::OutputFile& file) {
     if (host::StopSignal() == 0 && file.Create(path, error, host::StopSignalFd())) return true;
