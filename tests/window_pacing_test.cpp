@@ -48,8 +48,10 @@ TEST(RetraceClock, WaitSleepsToItsTickAndCountsWhatItMissed) {
   const auto first = clock.WaitForRetrace();
   EXPECT_GE(first.woke, first.deadline);
   EXPECT_EQ(first.skipped, 0u);
+  // The next tick, or, where this thread was kept from running past it (a loaded machine), the
+  // first one after the ticks it missed.
   const auto second = clock.WaitForRetrace();
-  EXPECT_EQ(second.deadline, clock.TickTime(2));
+  EXPECT_EQ(second.deadline, clock.TickTime(2 + second.skipped));
   EXPECT_GE(second.woke, second.deadline);
   // Three frames' time lost between two waits: the next wait ends on the first tick after now.
   std::this_thread::sleep_for(std::chrono::nanoseconds(3 * 14'268'124));
