@@ -531,6 +531,10 @@ class WindowRun : public ::testing::Test {
     return {"XDG_CONFIG_HOME=" + (dir / "config").string()};
   }
 
+  // One round of the huge window's test, with the renderer named (the CPU's for none).
+  void HugeWindowRound(const std::string& renderer, int target,
+                       const test::CaptureResult& expected, bool somethingShown);
+
   // The frame that the count-th F12 saved, from the line on standard error; 0 for none.
   static uint64_t SavedFrame(const fs::path& dir, size_t count) {
     const auto lines = WaitForLines(dir / "err.txt", "saved as", count, milliseconds(20000));
@@ -706,6 +710,8 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
 // Another program can make the window larger than any surface SDL can make (up to 32767 a
 // side): the window draws a part the size of the screen in its middle, and goes on as before
 // once it is small again. Moved so that its middle is on the screen, the part shows the show.
+// With the CPU's scaler and with SDL's OpenGL renderer, whose drawable cannot be that large
+// either.
 TEST_F(WindowRun, AHugeWindowShowsThePictureInItsMiddle) {
   NeedDisplay();
   if (IsSkipped() || HasFatalFailure()) return;
@@ -713,9 +719,19 @@ TEST_F(WindowRun, AHugeWindowShowsThePictureInItsMiddle) {
   const int target = FirstFrameWithAPicture(somethingShown) + 40;
   const auto expected = CaptureFrames({}, target - 40, target + 10);
   ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  for (const std::string renderer : {"", "opengl"}) {
+    SCOPED_TRACE(renderer.empty() ? "cpu" : renderer);
+    HugeWindowRound(renderer, target, expected, somethingShown);
+  }
+}
+
+void WindowRun::HugeWindowRound(const std::string& renderer, int target,
+                                const test::CaptureResult& expected, bool somethingShown) {
   const fs::path dir = test::MakeRunFolder();
   Child show;
-  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"});
+  StartShow(show, dir,
+            renderer.empty() ? std::string("SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + renderer,
+            {"--sound", "none"});
   const std::string window = WaitForWindow(display.Name(), kStartBound);
   ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
   const auto opened = Clock::now();
@@ -731,7 +747,8 @@ TEST_F(WindowRun, AHugeWindowShowsThePictureInItsMiddle) {
   Command(display.Name(), "xdotool windowsize " + window + " 640 480");
   Command(display.Name(), "xdotool windowmove " + window + " 0 0");
   std::this_thread::sleep_for(milliseconds(500));
-  EXPECT_FALSE(show.Wait(milliseconds(0))) << "ended: " << ReadText(dir / "err.txt");
+  const auto ended = show.Wait(milliseconds(0));
+  ASSERT_FALSE(ended) << "ended with " << *ended << ": " << ReadText(dir / "err.txt");
   const auto small = Screenshot(display.Name(), window, dir / "small.png");
   ASSERT_TRUE(small) << "no screenshot";
   EXPECT_EQ(small->width, 640);

@@ -198,7 +198,22 @@ void VideoWindow::Upload() {
 
 void VideoWindow::Draw() {
   if (Lost()) return;
-  if (renderer_) {
+  // Neither SDL's surface nor an OpenGL drawable of a window larger than the largest surface
+  // can be made (Mesa's software one fails as SDL's does): a part of it is drawn by the CPU.
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window_.get(), &width, &height);
+  // The OpenGL driver draws at the size the X server has now, which SDL learns only from the
+  // events still to come.
+  int serverWidth = 0;
+  int serverHeight = 0;
+  const bool oversized = width > kLargestSurface || height > kLargestSurface ||
+                         (renderer_ && X11WindowSize(window_.get(), serverWidth, serverHeight) &&
+                          (serverWidth > kLargestSurface || serverHeight > kLargestSurface));
+  if (oversized) {
+    DrawPart(std::max(width, serverWidth), std::max(height, serverHeight));
+  } else if (renderer_) {
+    part_.reset();
     DrawWithRenderer();
   } else {
     DrawOnCpu();
@@ -213,12 +228,7 @@ void VideoWindow::DrawWithRenderer() {
   if (width != outputWidth_ || height != outputHeight_) {
     outputWidth_ = width;
     outputHeight_ = height;
-    // The picture is laid out in at most the largest surface, in the middle of the output.
-    const int drawnWidth = std::min(width, kLargestSurface);
-    const int drawnHeight = std::min(height, kLargestSurface);
-    layout_ = Layout(drawnWidth, drawnHeight, maxTexture_);
-    layout_.x += (width - drawnWidth) / 2;
-    layout_.y += (height - drawnHeight) / 2;
+    layout_ = Layout(width, height, maxTexture_);
     enlarged_.reset();
   }
   const SDL_Rect where{layout_.x, layout_.y, layout_.width, layout_.height};
@@ -255,13 +265,6 @@ void VideoWindow::ScaleInto(SDL_Surface* surface) {
 }
 
 void VideoWindow::DrawOnCpu() {
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSizeInPixels(window_.get(), &width, &height);
-  if (width > kLargestSurface || height > kLargestSurface) {
-    DrawPart(width, height);
-    return;
-  }
   part_.reset();
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return;

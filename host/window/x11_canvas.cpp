@@ -69,8 +69,29 @@ void X11Canvas::Put(const SDL_Surface* surface, int x, int y, const SDL_Rect* re
   XFlush(display);
 }
 
+bool X11WindowSize(SDL_Window* window, int& width, int& height) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Window root = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int w = 0;
+  unsigned int h = 0;
+  unsigned int border = 0;
+  unsigned int depth = 0;
+  if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border,
+                   &depth) == 0) {
+    return false;
+  }
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
 #else
 
+bool X11WindowSize(SDL_Window*, int&, int&) { return false; }
 X11Canvas::X11Canvas(SDL_Window*) {}
 X11Canvas::~X11Canvas() = default;
 void X11Canvas::Clear() {}

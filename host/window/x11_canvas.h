@@ -28,4 +28,8 @@ class X11Canvas {
   void* gc_ = nullptr;
 };
 
+// The window's size as the X server has it now, which may be ahead of the size SDL knows from
+// its events (and is the size an OpenGL driver draws at); false elsewhere.
+bool X11WindowSize(SDL_Window* window, int& width, int& height);
+
 }  // namespace host
