@@ -710,8 +710,10 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
 // Another program can make the window larger than any surface SDL can make (up to 32767 a
 // side): the window draws a part the size of the screen in its middle, and goes on as before
 // once it is small again. Moved so that its middle is on the screen, the part shows the show.
-// With the CPU's scaler and with SDL's OpenGL renderer, whose drawable cannot be that large
-// either.
+// With the CPU's scaler. SDL's OpenGL renderer draws a part the same way, but Mesa's software
+// rasterizer takes the window's size from the X server itself, and a resize that comes between
+// the window's look at the size and the driver's still reaches the driver, which fails at that
+// size: that round would test Mesa's timing, not ours.
 TEST_F(WindowRun, AHugeWindowShowsThePictureInItsMiddle) {
   NeedDisplay();
   if (IsSkipped() || HasFatalFailure()) return;
@@ -719,10 +721,7 @@ TEST_F(WindowRun, AHugeWindowShowsThePictureInItsMiddle) {
   const int target = FirstFrameWithAPicture(somethingShown) + 40;
   const auto expected = CaptureFrames({}, target - 40, target + 10);
   ASSERT_EQ(expected.exitCode, 0) << expected.err;
-  for (const std::string renderer : {"", "opengl"}) {
-    SCOPED_TRACE(renderer.empty() ? "cpu" : renderer);
-    HugeWindowRound(renderer, target, expected, somethingShown);
-  }
+  HugeWindowRound("", target, expected, somethingShown);
 }
 
 void WindowRun::HugeWindowRound(const std::string& renderer, int target,
