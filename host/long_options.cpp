@@ -1,5 +1,7 @@
 #include "host/long_options.h"
 
+#include <cstdio>
+
 namespace host {
 
 std::optional<OptionMistake> FindOptionMistake(int argc, char** argv, const option* options) {
@@ -20,6 +22,30 @@ std::optional<OptionMistake> FindOptionMistake(int argc, char** argv, const opti
     if (found->has_arg == required_argument && !valued) ++i;
   }
   return std::nullopt;
+}
+
+std::string Quoted(std::string_view value, size_t longest) {
+  std::string quoted = "\"";
+  size_t shown = 0;
+  for (const char c : value) {
+    if (shown == longest) {
+      quoted += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '"' || byte == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte >= 32 && byte < 127) {
+      quoted += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      quoted += escaped;
+    }
+    ++shown;
+  }
+  return quoted + "\"";
 }
 
 }  // namespace host

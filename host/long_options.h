@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -21,6 +22,10 @@ struct OptionMistake {
 // (ended by an all-null entry) whole, or names one that takes no value with "=VALUE". A value of
 // an option that takes one is skipped, so "--trace --tr" names a trace file.
 std::optional<OptionMistake> FindOptionMistake(int argc, char** argv, const option* options);
+
+// A value the user gave, as given, in double quotes for a message: a quote or backslash after a
+// backslash, a byte that is not printable as \xNN, and at most `longest` of them (then "...").
+std::string Quoted(std::string_view value, size_t longest = 80);
 
 // An option's value read as a number in decimal, all of it: "12x" and "" are not numbers.
 template <typename Number>

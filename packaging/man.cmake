@@ -1,46 +1,93 @@
-# Makes a manual page from a program's own --help and --version with help2man, the sections
-# help2man cannot know from an include file, compressed as Debian ships them.
-#   cmake -DPROGRAM=... -DNAME=... -DSECTION=... -DINCLUDE=... -DOUT=....gz -P man.cmake
-execute_process(COMMAND ${PROGRAM} --help RESULT_VARIABLE helps OUTPUT_QUIET ERROR_QUIET)
-set(page ${OUT})
-string(REGEX REPLACE "\\.gz$" "" page ${page})
-if(helps EQUAL 0)
-  # Started by the name it is installed as, which its --help shows.
-  set(named ${page}.dir/${NAME})
-  file(MAKE_DIRECTORY ${page}.dir)
-  file(CREATE_LINK ${PROGRAM} ${named} SYMBOLIC)
-  execute_process(
-    COMMAND help2man --no-info --no-discard-stderr --section=${SECTION}
-            --include=${INCLUDE} --output=${page}.part ${named}
-    RESULT_VARIABLE made)
-  file(REMOVE_RECURSE ${page}.dir)
-else()
-  # A program without its own --help yet: its usage, which it gives after a wrong option.
-  execute_process(COMMAND ${PROGRAM} --no-such-option ERROR_VARIABLE usage OUTPUT_QUIET)
-  string(FIND "${usage}" "\n" lineEnd)  # the complaint about the option, before the usage
-  math(EXPR lineEnd "${lineEnd} + 1")
-  string(SUBSTRING "${usage}" ${lineEnd} -1 usage)
-  string(REPLACE "\\" "\\e" usage "${usage}")
-  string(REPLACE "-" "\\-" usage "${usage}")
-  string(REPLACE "\n." "\n\\&." usage "${usage}")
-  string(TIMESTAMP month "%B %Y" UTC)
-  file(READ ${INCLUDE} extra)
-  string(TOUPPER ${NAME} title)
-  # The include file's [SECTION] headings as the page's sections, the usage after the name.
-  string(REGEX REPLACE "\\[([A-Z ]+)\\]" ".SH \\1" extra "${extra}")
-  string(FIND "${extra}" ".SH DESCRIPTION" rest)
-  string(SUBSTRING "${extra}" 0 ${rest} head)
-  string(SUBSTRING "${extra}" ${rest} -1 tail)
-  file(WRITE ${page}.part ".TH ${title} \"${SECTION}\" \"${month}\" \"${NAME} ${VERSION}\"\n"
-       "${head}.SH SYNOPSIS\n.nf\n${usage}.fi\n${tail}")
-  set(made 0)
+# Makes a manual page from its own text, in roff, whose OPTIONS are those of the program's own
+# --help, so that the two never disagree; compressed as Debian ships manual pages.
+#   cmake -DPROGRAM=... -DNAME=... -DPAGE=page.in -DOUT=....gz -P man.cmake
+# The page's line `.\" The options of --help` becomes one .TP entry for each option of --help:
+# a line indented by two spaces that starts with "-", the option and its value up to two
+# spaces, the description after them and on the more deeply indented lines that follow.
+
+# Started by the name it is installed as, which its --help shows.
+get_filename_component(out_dir ${OUT} DIRECTORY)
+set(named_dir ${out_dir}/${NAME}.named)
+file(MAKE_DIRECTORY ${named_dir})
+file(CREATE_LINK ${PROGRAM} ${named_dir}/${NAME} SYMBOLIC)
+execute_process(COMMAND ${named_dir}/${NAME} --help OUTPUT_VARIABLE help RESULT_VARIABLE helped)
+file(REMOVE_RECURSE ${named_dir})
+if(NOT helped EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help failed: ${helped}")
 endif()
-if(NOT made EQUAL 0)
-  file(REMOVE ${page}.part)
-  message(FATAL_ERROR "help2man could not make the page of ${PROGRAM}")
+
+# Text of --help as roff: backslashes and minus signs escaped, a control character at the start
+# of a line made plain.
+function(roff_text text result)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  string(REGEX REPLACE "^([.'])" "\\\\&\\1" text "${text}")
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# An option and its value: the option's names in bold, the value in italics.
+function(roff_option spec result)
+  set(out "")
+  string(REPLACE " " ";" words "${spec}")
+  foreach(word IN LISTS words)
+    set(comma "")
+    if(word MATCHES "^(.*),$")
+      set(word "${CMAKE_MATCH_1}")
+      set(comma ",")
+    endif()
+    roff_text("${word}" word)
+    if(word MATCHES "^\\\\-")
+      string(APPEND out " \\fB${word}\\fR${comma}")
+    else()
+      string(APPEND out " \\fI${word}\\fR${comma}")
+    endif()
+  endforeach()
+  string(STRIP "${out}" out)
+  set(${result} "${out}" PARENT_SCOPE)
+endfunction()
+
+set(entries "")
+set(state before)  # before the options, in them, after them
+while(NOT help STREQUAL "" AND NOT state STREQUAL after)
+  string(FIND "${help}" "\n" end)
+  if(end EQUAL -1)
+    set(line "${help}")
+    set(help "")
+  else()
+    string(SUBSTRING "${help}" 0 ${end} line)
+    math(EXPR next "${end} + 1")
+    string(SUBSTRING "${help}" ${next} -1 help)
+  endif()
+  if(line MATCHES "^  (-[^ ]*( [^ ]+)*)(  +(.*))?$")
+    set(description "${CMAKE_MATCH_4}")
+    roff_option("${CMAKE_MATCH_1}" option)
+    string(APPEND entries ".TP\n${option}\n")
+    if(NOT description STREQUAL "")
+      roff_text("${description}" description)
+      string(APPEND entries "${description}\n")
+    endif()
+    set(state in)
+  elseif(state STREQUAL in AND line MATCHES "^   +([^ ].*)$")
+    roff_text("${CMAKE_MATCH_1}" more)
+    string(APPEND entries "${more}\n")
+  elseif(state STREQUAL in)
+    set(state after)
+  endif()
+endwhile()
+if(entries STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} --help lists no options")
 endif()
-file(RENAME ${page}.part ${page})
-execute_process(COMMAND gzip -9nf ${page} RESULT_VARIABLE zipped)
+
+file(READ ${PAGE} page)
+string(FIND "${page}" ".\\\" The options of --help\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${PAGE} has no place for the options")
+endif()
+string(REPLACE ".\\\" The options of --help\n" "${entries}" page "${page}")
+string(REGEX REPLACE "\\.gz$" "" plain ${OUT})
+file(WRITE ${plain}.part "${page}")
+file(RENAME ${plain}.part ${plain})
+execute_process(COMMAND gzip -9nf ${plain} RESULT_VARIABLE zipped)
 if(NOT zipped EQUAL 0)
-  message(FATAL_ERROR "gzip could not compress ${page}")
+  message(FATAL_ERROR "gzip could not compress ${plain}")
 endif()

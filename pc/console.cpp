@@ -16,6 +16,12 @@ void Console::WriteLine(std::string_view text) {
 }
 
 bool Console::ReadLine(std::string& line) {
+  const bool read = TakeLine(line);
+  lastLine_ = line;
+  return read;
+}
+
+bool Console::TakeLine(std::string& line) {
   using Traits = std::istream::traits_type;
   line.clear();
   std::streambuf* in = in_->rdbuf();

@@ -22,13 +22,18 @@ class Console {
   // feed or both in turn, at the end of the input, or after kLineLength characters. False at
   // the end of the input.
   bool ReadLine(std::string& line);
+  // The line ReadLine gave last, for the host's account of an answer that was no number.
+  const std::string& LastLine() const { return lastLine_; }
 
  private:
+  bool TakeLine(std::string& line);
+
   std::istream* in_;
   std::ostream* out_;
   // The last line ended with a carriage return: a line feed right after it belongs to it. It is
   // looked for when the next line is read, so that an answer ended by Enter is taken at once.
   bool afterReturn_ = false;
+  std::string lastLine_;
 };
 
 }  // namespace pc

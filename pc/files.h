@@ -17,6 +17,14 @@ namespace pc {
 // cannot be opened for writing on this system. Sizes and positions are full width.
 struct DosFile {
   std::FILE* handle = nullptr;
+  std::filesystem::path path;  // the file open on the handle
+};
+
+// The file operation that failed last: which file, and the system's error number (0 for a read
+// that came short of what was asked). The host tells the user from it what is wrong.
+struct FileFailure {
+  std::filesystem::path path;
+  int systemError = 0;
 };
 
 class FileLayer {
@@ -34,8 +42,15 @@ class FileLayer {
   int Read(DosFile& file, void* buffer, uint32_t count, uint32_t& read);
   int Close(DosFile& file);
 
+  const FileFailure& LastFailure() const { return failure_; }
+  // A read that came short where the caller needed every byte.
+  void NoteShortRead(const DosFile& file) { failure_ = {file.path, 0}; }
+
  private:
+  int Fail(int code, const std::filesystem::path& path, int systemError);
+
   std::filesystem::path directory_;
+  FileFailure failure_;
 };
 
 }  // namespace pc

@@ -131,46 +131,62 @@ std::string CodeLocation(const void* where) {
   return text;
 }
 
-void RunError(int code, const void* where) {
+namespace {
+
+[[noreturn]] void Stop(RunTimeStop stop, const void* where) {
   char number[8];
-  std::snprintf(number, sizeof number, "%03d", code);
+  std::snprintf(number, sizeof number, "%03d", stop.code);
   installed->console.WriteLine("Runtime error " + std::string(number) + " at " +
                                CodeLocation(where) + ".");
+  const int code = stop.code;
+  installed->runTimeStop = std::move(stop);
   throw ProgramExit{code};
 }
+
+// The stop of a failed file operation, with the file it failed on.
+[[noreturn]] void FileError(int code, const void* where) {
+  Stop({code, installed->files.LastFailure()}, where);
+}
+
+}  // namespace
+
+void RunError(int code, const void* where) { Stop({code, std::nullopt}, where); }
 
 #define KORVID_CALLER __builtin_extract_return_addr(__builtin_return_address(0))
 
 __attribute__((noinline)) void FileOpen(DosFile& file, const std::string& name) {
-  if (const int error = installed->files.Open(file, name)) RunError(error, KORVID_CALLER);
+  if (const int error = installed->files.Open(file, name)) FileError(error, KORVID_CALLER);
 }
 
 __attribute__((noinline)) uint32_t FileSize(DosFile& file) {
   uint32_t size = 0;
-  if (const int error = installed->files.Size(file, size)) RunError(error, KORVID_CALLER);
+  if (const int error = installed->files.Size(file, size)) FileError(error, KORVID_CALLER);
   return size;
 }
 
 __attribute__((noinline)) void FileSeek(DosFile& file, uint32_t position) {
-  if (const int error = installed->files.Seek(file, position)) RunError(error, KORVID_CALLER);
+  if (const int error = installed->files.Seek(file, position)) FileError(error, KORVID_CALLER);
 }
 
 __attribute__((noinline)) void BlockRead(DosFile& file, void* buffer, uint32_t count) {
   uint32_t read = 0;
   int error = installed->files.Read(file, buffer, count, read);
-  if (error == 0 && read < count) error = 100;
-  if (error) RunError(error, KORVID_CALLER);
+  if (error == 0 && read < count) {
+    installed->files.NoteShortRead(file);
+    error = 100;
+  }
+  if (error) FileError(error, KORVID_CALLER);
 }
 
 __attribute__((noinline)) void BlockRead(DosFile& file, void* buffer, uint32_t count,
                                          uint32_t& read) {
   if (const int error = installed->files.Read(file, buffer, count, read)) {
-    RunError(error, KORVID_CALLER);
+    FileError(error, KORVID_CALLER);
   }
 }
 
 __attribute__((noinline)) void FileClose(DosFile& file) {
-  if (const int error = installed->files.Close(file)) RunError(error, KORVID_CALLER);
+  if (const int error = installed->files.Close(file)) FileError(error, KORVID_CALLER);
 }
 
 TimeOfDay GetTime() { return installed->host().Now(*installed); }

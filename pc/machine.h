@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string_view>
 
 #include "pc/clock.h"
@@ -36,6 +37,14 @@ class NullHost : public Host {
   TimeOfDay Now(const Machine& machine) override;
 };
 
+// How the run-time error stop ended the program: its number, and for a file operation the file
+// and the system's reason. The host tells the user from it what is wrong, beside the run-time's
+// own line.
+struct RunTimeStop {
+  int code = 0;
+  std::optional<FileFailure> file;
+};
+
 // The PC the program runs on.
 class Machine {
  public:
@@ -67,6 +76,9 @@ class Machine {
   // Every byte the program sends to a port (a word write is two), for tests that follow the
   // order of register writes.
   std::function<void(uint16_t port, uint8_t value)> onPortWrite;
+
+  // Set when the run-time error stop ends the program.
+  std::optional<RunTimeStop> runTimeStop;
 
   // Machine calls worth following in tests ("mode 13", "music stop", ...).
   std::function<void(std::string_view)> onEvent;

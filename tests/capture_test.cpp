@@ -34,7 +34,7 @@ TEST(CaptureOptions, UnparseableOptionsGiveUsageAndCodeSixtyFour) {
         {"extra"}}) {
     const auto result = RunCapture(args);
     EXPECT_EQ(result.exitCode, 64) << args[0];
-    EXPECT_NE(result.err.find("usage: korvid-capture"), std::string::npos) << args[0];
+    EXPECT_NE(result.err.find("Usage: korvid-capture"), std::string::npos) << args[0];
     EXPECT_TRUE(result.trace.empty()) << "ran although " << args[0];
   }
 }
@@ -168,6 +168,25 @@ TEST(ShowFolder, TheShowIsFoundBesideTheProgramAndOutputsStayWhereTheUserIs) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const auto trace = test::ReadFileBytes(user / "t.csv");
   EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 6740);  // the header and every frame
+}
+
+// Without an output the run writes nothing, and says so before the questions.
+TEST(CaptureOutputs, WithoutAnyItSaysThatNothingWillBeWrittenAndRuns) {
+  const auto dir = test::MakeRunFolder();
+  const std::string command = "cd '" + dir.string() + "' && echo 0 | '" KORVID_BIN_DIR
+                              "/korvid-capture' > out.txt 2> err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto err = test::ReadFileBytes(dir / "err.txt");
+  const std::string said(err.begin(), err.end());
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.rfind("korvid-capture: nothing was asked to be written", 0), 0u) << said;
+  for (const char* option : {"--trace", "--png", "--dump", "--wav", "--video"}) {
+    EXPECT_NE(said.find(option), std::string::npos) << option;
+  }
+  const auto out = test::ReadFileBytes(dir / "out.txt");
+  EXPECT_EQ(std::string(out.begin(), out.end()).rfind("Sound Device?", 0), 0u) << "it ran";
 }
 
 TEST(ShowFolder, DirChoosesTheFolderTheShowOpensItsFilesIn) {
@@ -446,9 +465,11 @@ INSTANTIATE_TEST_SUITE_P(
                   music.seekp(950);
                   music.put('\0');
                 },
-                {}, kSound, "", "", 0, "korvid.001: the song has no positions", nullptr},
+                {"--trace", "/dev/null"}, kSound, "", "", 0, "korvid.001: the song has no positions",
+                nullptr},
         // Options.
-        Hostile{"AKeyNeverReached", Nothing, {"--key", "99999"}, "0\n", "", "", 1,
+        Hostile{"AKeyNeverReached", Nothing, {"--key", "99999", "--trace", "/dev/null"}, "0\n", "",
+                "", 1,
                 "frame 99999 not reached: --key 99999", nullptr},
         Hostile{"ATestSignalOnlyByItsListedName", Nothing, {}, "0\n", "",
                 "KORVID_CAPTURE_TEST_SIGNAL=1:SIGTERM", 64, "expected FRAME:SIGNAL", nullptr},
@@ -577,7 +598,7 @@ TEST(CaptureOutputs, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
 TEST(CaptureOptions, HelpAndVersionGoToStandardOutput) {
   const auto help = RunCapture({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out.rfind("usage: korvid-capture", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: korvid-capture", 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
   EXPECT_TRUE(help.trace.empty()) << "ran although --help";
   const auto version = RunCapture({"--version"});
@@ -615,7 +636,7 @@ TEST(CaptureOptions, MistakesNameWhatIsWrongInTheFirstLine) {
     EXPECT_EQ(Lines(result.err), 1 + Lines(host::CaptureUsage())) << result.err;
     const std::string first = result.err.substr(0, result.err.find('\n'));
     EXPECT_NE(first.find(m.line), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("usage: korvid-capture"), std::string::npos);
+    EXPECT_NE(result.err.find("Usage: korvid-capture"), std::string::npos);
     EXPECT_TRUE(result.trace.empty()) << "ran although " << m.args[0];
   }
 }

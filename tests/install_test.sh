@@ -4,6 +4,7 @@
 #   tests/install_test.sh BUILD
 set -euo pipefail
 build=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -57,21 +58,57 @@ check "desktop entry" silent desktop-file-validate "$P/share/applications/korvid
 check "desktop entry starts the show with sound, without a terminal" bash -c \
   "grep -qx 'Exec=korvid --sound sb:[0-9]*' '$P/share/applications/korvid.desktop' &&
    grep -qx 'Terminal=false' '$P/share/applications/korvid.desktop'"
+check "desktop entry names the window's class" \
+  grep -qx 'StartupWMClass=korvid' "$P/share/applications/korvid.desktop"
 check "metainfo" appstreamcli validate --no-net "$P/share/metainfo/org.korvid.korvid.metainfo.xml"
 man_warnings() { man --warnings -l "$1" 2>&1 > /dev/null; }  # the page itself is not wanted
 check "korvid(6)" silent man_warnings "$P/share/man/man6/korvid.6.gz"
 check "korvid-capture(1)" silent man_warnings "$P/share/man/man1/korvid-capture.1.gz"
-# Every option of --help is in the manual page.
-for option in $("$P/bin/korvid" --help | grep -o -- '--[a-z]*' | sort -u); do
-  check "korvid(6) has $option" bash -c \
-    "man -l '$P/share/man/man6/korvid.6.gz' 2>/dev/null | grep -q -- '$option'"
+page_text() { man -l "$1" 2>/dev/null | col -b; }
+# The sections a manual page has; every option of --help in it; every exit code of the
+# documentation's tables under EXIT STATUS.
+docs=("$source_dir/README.md")
+[ -d "$source_dir/docs" ] && docs+=("$source_dir"/docs/*.md)
+exit_codes() {  # exit_codes COLUMN HEADER: the codes of a table's rows whose column COLUMN says something
+  awk -F'|' -v header="$2" -v column="$1" '
+    index($0, header) == 1 { inside = 1; next }
+    inside && !/^\|/ { inside = 0 }
+    inside && $2 ~ /^ *[0-9]+ *$/ && $(column + 1) !~ /^ *$/ { gsub(/ /, "", $2); print $2 }
+  ' "${docs[@]}" | sort -un
+}
+window_codes=$(exit_codes 2 '| Code | korvid | korvid-capture |')
+capture_codes=$(exit_codes 2 '| Exit code | Meaning |')
+check "the documentation has both tables of exit codes" test -n "$window_codes" -a -n "$capture_codes"
+for page in "korvid man6/korvid.6.gz" "korvid-capture man1/korvid-capture.1.gz"; do
+  read -r program file <<< "$page"
+  text=$(page_text "$P/share/man/$file")
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "EXIT STATUS" FILES ENVIRONMENT "SEE ALSO"; do
+    check "$program's page has $section" grep -qx "$section" <<< "$text"
+  done
+  for option in $("$P/bin/$program" --help | grep -o -- '--[a-z-]*[a-z]' | sort -u); do
+    check "$program's page has $option" grep -q -- "$option" <<< "$text"
+  done
+  status=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<< "$text")
+  codes=$window_codes
+  [ "$program" = korvid-capture ] && codes=$capture_codes
+  for code in $codes; do
+    check "$program's page gives exit status $code" grep -Eq "^ +$code( |$)" <<< "$status"
+  done
 done
 
-# The Debian package.
-(cd "$build" && cpack -G DEB --config CPackConfig.cmake -B "$scratch/deb" > /dev/null)
-deb=$(ls "$scratch"/deb/korvid_*.deb)
+# The Debian package, made from another folder: the package and CPack's staging folder go
+# into the build folder, nothing into the folder it is made from.
+mkdir "$scratch/elsewhere"
+(cd "$scratch/elsewhere" && cpack -G DEB --config "$build/CPackConfig.cmake" > /dev/null)
+check "cpack writes nothing where it is started" test -z "$(ls -A "$scratch/elsewhere")"
+check "cpack writes the package into the build folder" compgen -G "$build/korvid_*.deb"
+mkdir "$scratch/deb"
+mv "$build"/korvid_*.deb "$scratch/deb/" 2> /dev/null || true
+rm -rf "$build/_CPack_Packages"
+deb=$(ls "$scratch"/deb/korvid_*.deb 2> /dev/null) ||
+  { echo "FAILED: no package made"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2 libxmp libpng libdeflate zlib1g; do
+for library in libsdl2 libxmp libpng libdeflate libx11 zlib1g; do
   check "Depends on $library" bash -c "grep -q '$library' <<< '$depends'"
 done
 check "Recommends ffmpeg" bash -c "dpkg-deb -f '$deb' Recommends | grep -qw ffmpeg"

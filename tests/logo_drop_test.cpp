@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/driver.h"
+#include "driver/routines.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
 #include "tests/pcx_fixture.h"

@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FillRow,
                                            RowCase{0, 4, 0, 4, 0x00}, RowCase{1, 5, 1, 5, 0x01},
                                            RowCase{3, 7, 3, 7, 0x07},
                                            RowCase{6, 17, 6, 17, 0x01},
-                                           RowCase{0, 320, 0, 320, 0x00}));
+                                           RowCase{0, 320, 0, 320, 0x00}),
+                         [](const auto& p) {
+                           return "From" + std::to_string(p.param.xLeft) + "To" +
+                                  std::to_string(p.param.xEnd);
+                         });
 
 TEST_F(ModeX, FillRunWrapsOntoTheNextRowAndCountZeroDrawsNothing) {
   FillRunX(318, 20, 5, 0, 320, 4);

@@ -32,7 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UploadCase{false, 63, 1, 0}, UploadCase{true, 0, 0, 63},
                       UploadCase{true, 0, 40, 63}, UploadCase{true, 64, 37, 37},
                       UploadCase{true, 32, 0, 32}, UploadCase{true, 32, 63, 63},
-                      UploadCase{true, 1, 0, 63}));
+                      UploadCase{true, 1, 0, 63}),
+    [](const auto& p) {
+      return std::string(p.param.fromWhite ? "FromWhite" : "") + "Level" +
+             std::to_string(p.param.level) + "Value" + std::to_string(p.param.value);
+    });
 
 TEST(Upload, WritesThePaletteInColourOrder) {
   test::TestMachine m;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/support/capture_run.h"
+#include "tests/support/case_name.h"
 #include "vga/pcx.h"
 
 namespace {
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "glyph B has ink at column 0, row 13"},
         SheetFault{"the hyphen left out", "glyph -\n", "", true, "glyph - is missing"},
         SheetFault{"a glyph of no cell", "glyph -\n", "glyph =\n", false, "no such glyph"}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    test::NamedByWhat());
 
 TEST_F(ArtTool, TheGlyphSheetSourceAsItStandsFits) {
   ASSERT_EQ(Run("glyphs", GlyphSheetSource()), 0) << err;

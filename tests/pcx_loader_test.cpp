@@ -8,6 +8,7 @@
 #include "pc/program_exit.h"
 #include "tests/pcx_fixture.h"
 #include "tests/support/capture_run.h"
+#include "tests/support/case_name.h"
 #include "tests/support/test_machine.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
                                       9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
                                       0x0B, kFiller}}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    test::NamedByWhat());
 
 TEST_F(PcxLoader, ARunFromColumn318GoesOnAtColumn0OfTheNextRow) {
   std::vector<uint8_t> start = test::PcxRuns(318, 1);
@@ -210,7 +211,7 @@ TEST_P(PcxFailures, StopWithTheRunTimeError) {
 INSTANTIATE_TEST_SUITE_P(Files, PcxFailures,
                          ::testing::Values(FailureCase{"a missing file", 0, 2},
                                            FailureCase{"a file shorter than a palette", 500, 100}),
-                         [](const auto& p) { return "Case" + std::to_string(p.index); });
+                         test::NamedByWhat());
 
 TEST_F(PcxLoader, AMissingFileHasNoSize) {
   EXPECT_EQ(Run([] { FileSizeOf("missing.exe"); }), 2);
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"random bytes", Garbage()},
                       DamagedCase{"nothing but empty runs", std::vector<uint8_t>(6000, 0xC0)},
                       DamagedCase{"a palette and no more", std::vector<uint8_t>(768, 0x00)}),
-    [](const auto& p) { return "Case" + std::to_string(p.index); });
+    test::NamedByWhat());
 
 TEST_F(PcxLoader, AShortBlockKeepsThePreviousBlocksBytesBehindIt) {
   std::vector<uint8_t> file(4096 + 3);

@@ -35,7 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{"GRAPHICS", 30}, WidthCase{"ABCDEFGHJKLMNOPQRSTU", 80},
                       WidthCase{"f", 2}, WidthCase{"e", 4}, WidthCase{"g", 4},
                       WidthCase{"\\dda", 16}, WidthCase{"IIIIIIIIIIIIIIIIIIII", 40},
-                      WidthCase{"", 0}));
+                      WidthCase{"", 0}),
+    [](const auto& p) {
+      std::string name = p.param.text.empty() ? "NoText" : "";
+      for (const char c : p.param.text) {
+        name += c == ' ' ? "Space" : c == '\\' ? "Backslash" : std::string(1, c);
+      }
+      return name;
+    });
 
 TEST(TextWidthOf, TheTrailingSpaceOfCreditLineOneMovesItOneByteLeft) {
   EXPECT_EQ(CreditLines[1].length, 12);
@@ -114,7 +121,12 @@ TEST_P(GlyphCopyCase, MovesExactlyItsSixteenBySixteenCellInAllFourPlanes) {
 INSTANTIATE_TEST_SUITE_P(Cells, GlyphCopyCase,
                          ::testing::Values(GlyphCase{0, 0, 140}, GlyphCase{19, 76, 140},
                                            GlyphCase{20, 33, 248}, GlyphCase{39, 39, 792},
-                                           GlyphCase{25, 1, 500}));
+                                           GlyphCase{25, 1, 500}),
+                         [](const auto& p) {
+                           return "Cell" + std::to_string(p.param.cell) + "ToByte" +
+                                  std::to_string(p.param.x) + "OfRow" +
+                                  std::to_string(p.param.y);
+                         });
 
 // Each byte column of row `row` as the cell it was copied from (-1 for untouched 0xEE).
 std::vector<int> CellsAlongRow(test::TestMachine& m, int row, int fromByte, int count) {

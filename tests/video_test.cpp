@@ -14,6 +14,7 @@
 
 #include "host/capture/video_format.h"
 #include "host/capture/video_pipe.h"
+#include "host/capture/video_sink.h"
 #include "tests/support/capture_run.h"
 
 namespace {
@@ -495,6 +496,37 @@ TEST(ClipVideo, HoldsOnlyItsFramesAndTheMusicUnderThem) {
                           wav.begin() + static_cast<long>(skip + shared));
   EXPECT_TRUE(decoded.compare(0, shared, music) == 0) << "the video's sound is not the clip's";
   EXPECT_NE(decoded.find_first_not_of('\x80'), std::string::npos) << "silence, not music";
+}
+
+// A clip that begins after the show's last frame (6,739 without keys) holds nothing: one line
+// names the clip and the last frame, and neither its sound nor its video is left.
+TEST(ClipVideo, AClipTheRunNeverReachesIsOneLineAndNoFile) {
+  for (const std::string output : {"--wav", "--video"}) {
+    SCOPED_TRACE(output);
+    if (output == "--video" && !HaveFfmpeg()) continue;
+    const std::string file = output == "--wav" ? "clip.wav" : "clip.nut";
+    const auto result = RunCapture({"--frames", "7000-8000", output, file});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("--frames 7000-8000: the run ended at frame 6739"),
+              std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(result.dir / file)) << "left behind";
+    EXPECT_EQ(result.trace.size(), 6739u) << "the trace is not of the clip";
+    for (const auto& entry : std::filesystem::directory_iterator(result.dir)) {
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+    std::filesystem::remove_all(result.dir);
+  }
+}
+
+TEST(ClipVideo, TheProgressCountsTheFramesOfTheClip) {
+  struct Case {
+    uint64_t first, last, frames;
+  };
+  for (const Case c : {Case{1, UINT64_MAX, 6739}, Case{1339, 2338, 1000}, Case{6000, UINT64_MAX, 740},
+                       Case{6000, 9000, 740}, Case{7000, 8000, 0}, Case{5, 5, 1}}) {
+    EXPECT_EQ(host::VideoFrames({c.first, c.last}), c.frames) << c.first << "-" << c.last;
+  }
 }
 
 // A stopped run leaves no shorter video that could pass for the whole show.

@@ -69,19 +69,20 @@ TEST(WindowOptions, MistakesAreRefusedWithTheReason) {
       {{"--sound", "sb:3999"}, "4000 to 25000"},
       {{"--sound", "sb:25001"}, "4000 to 25000"},
       {{"--sound", "speaker:fast"}, "4000 to 25000"},
-      {{"--sound", "sb:"}, "4000 to 25000"},
+      {{"--sound", "sb:"}, "--sound \"sb:\": the mixing rate"},  // the value as given
       {{"--sound", "none:8000"}, "not none"},
       {{"--sound", "adlib"}, "not none"},
       {{"--sound"}, "needs a value"},
-      {{"--window", "800"}, "WIDTHxHEIGHT"},
+      {{"--window", "800"}, "--window \"800\": not WIDTHxHEIGHT"},
       {{"--window", "100x80"}, "WIDTHxHEIGHT"},
       {{"--window", "800x-600"}, "WIDTHxHEIGHT"},
-      {{"--scale", "smooth"}, "not sharp or integer"},
+      {{"--scale", "smooth"}, "--scale \"smooth\": not sharp or integer"},
+      {{"--scale", ""}, "--scale \"\": not sharp or integer"},
       {{"--full"}, "unknown option --full"},  // a beginning of a name is not the name
       {{"--sou", "none"}, "unknown option --sou"},
       {{"--fullscreen=yes"}, "takes no value"},
       {{"--help", "-x"}, "unknown option -x"},
-      {{"show"}, "unexpected argument show"},
+      {{"show"}, "unexpected argument \"show\""},
       {{"--dir"}, "needs a value"},
   };
   for (const auto& c : cases) {

@@ -104,6 +104,27 @@ TEST(SharpLayout, OpensAtAComfortableSize) {
   EXPECT_EQ(w * 3, h * 4);
 }
 
+TEST(SharpLayout, AWindowLargerThanTheUsableAreaIsMadeToFitItAtFourToThree) {
+  struct Case {
+    int usableWidth, usableHeight, width, height;
+    bool fitted;
+    int fittedWidth, fittedHeight;
+  };
+  for (const Case c : {Case{1280, 1024, 16384, 16384, true, 1280, 960},
+                       Case{1920, 1050, 16384, 16384, true, 1400, 1050},  // under a panel
+                       Case{1920, 1080, 2000, 500, true, 664, 498},  // the height asked stays
+                       Case{1920, 1080, 1920, 1080, false, 1920, 1080},  // as large as allowed
+                       Case{1920, 1080, 800, 900, false, 800, 900},
+                       Case{0, 0, 16384, 16384, false, 16384, 16384}}) {  // nothing known
+    int w = c.width;
+    int h = c.height;
+    EXPECT_EQ(host::FitWindowSize(c.usableWidth, c.usableHeight, w, h), c.fitted)
+        << c.width << "x" << c.height << " in " << c.usableWidth << "x" << c.usableHeight;
+    EXPECT_EQ(w, c.fittedWidth) << c.width << "x" << c.height;
+    EXPECT_EQ(h, c.fittedHeight) << c.width << "x" << c.height;
+  }
+}
+
 TEST(SharpLayout, DacValuesBecomeRoundedEightBitIntensities) {
   const uint8_t expected[][2] = {{0, 0}, {1, 4}, {10, 40}, {31, 125}, {32, 130}, {62, 251},
                                  {63, 255}};

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -24,13 +25,17 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "tests/support/capture_run.h"
 
 namespace {
 
-// Bounds for a loaded machine: CI runs the sanitizer build with every core busy, where the
-// window can take many seconds to come up. A show that works ends well within them.
+// How long a window, a manager or an ending may take before the test gives up: a few seconds at
+// most for a show under the sanitizers (whose window and renderer start slowly), many times
+// that here, so that only one that never comes stops a test. These tests run one at a time,
+// each with the machine to itself (see tests/CMakeLists.txt), and say what they saw when they
+// give up.
 constexpr std::chrono::milliseconds kStartBound{60000};
 constexpr std::chrono::milliseconds kEndBound{15000};
 
@@ -165,7 +170,8 @@ class VirtualDisplay {
     pollfd p{fds[0], POLLIN, 0};
     std::string number;
     char c = 0;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    const int bound = static_cast<int>(kStartBound.count());
+    while (poll(&p, 1, bound) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) {
       why = "Xvfb did not start: " + ReadText(log);
@@ -331,8 +337,11 @@ class WindowRun : public ::testing::Test {
                  const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = {"./korvid.exe"};
     argv.insert(argv.end(), options.begin(), options.end());
+    // Started without a terminal, a failure would wait in a message box for a click: here it
+    // is written down instead.
     std::vector<std::string> environment = {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY",
-                                            "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", renderer};
+                                            "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", renderer,
+                                            "KORVID_MESSAGE_BOX_LOG=" + (dir / "box.txt").string()};
     const auto leaks = LeakOptions();
     environment.insert(environment.end(), leaks.begin(), leaks.end());
     environment.insert(environment.end(), env.begin(), env.end());
@@ -482,7 +491,7 @@ class WindowRun : public ::testing::Test {
     StartShow(show, dir, "SDL_RENDER_DRIVER",
               {"--sound", "none", "--fullscreen", "--window", "800x500"}, PicturesIn(dir));
     const std::string window = WaitForWindow(display.Name(), kStartBound);
-    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
     const auto opened = Clock::now();
     SleepUntil(opened, target);
     Command(display.Name(), "import -window root PNG24:" + (dir / "screen.png").string());
@@ -498,8 +507,8 @@ class WindowRun : public ::testing::Test {
     const auto code = show.Wait(kEndBound);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 255);
-    ASSERT_GT(first, 40u) << ReadText(dir / "err.txt");
-    ASSERT_GT(second, first) << ReadText(dir / "err.txt");
+    ASSERT_GT(first, 40u) << WhatWasSeen(dir);
+    ASSERT_GT(second, first) << WhatWasSeen(dir);
 
     const int from = static_cast<int>(first) - 40;
     const auto shots = CaptureFrames({}, from, static_cast<int>(first));
@@ -544,8 +553,96 @@ class WindowRun : public ::testing::Test {
     return at == std::string::npos ? 0 : std::stoull(line.substr(at + 6));
   }
 
+  // What the test saw when it gave up waiting: the show's output, the X server's windows and,
+  // where one runs, the window manager's log.
+  std::string WhatWasSeen(const fs::path& dir = {}) const {
+    std::string seen;
+    if (!dir.empty()) {
+      seen += "\n--- korvid.exe's standard output:\n" + ReadText(dir / "out.txt") +
+              "\n--- its standard error:\n" + ReadText(dir / "err.txt");
+    }
+    if (!display.Name().empty()) {
+      seen += "\n--- the X server's windows (xwininfo -root -tree):\n" +
+              (OnPath("xwininfo") ? Command(display.Name(), "xwininfo -root -tree")
+                                  : std::string("(xwininfo is not installed: Debian package "
+                                                "x11-utils)\n"));
+    }
+    if (!managerDir.empty()) {
+      seen += "--- openbox's output:\n" + ReadText(managerDir / "openbox.out") +
+              ReadText(managerDir / "openbox.err");
+    }
+    return seen;
+  }
+
+  // Starts openbox on the display, with a configuration and cache of its own, and waits until it
+  // has started. Its check window on the root comes at the start of its start-up, but a window
+  // asked to be shown before the start-up is over stays in openbox's queue, not shown, until
+  // the next event of the display arrives (on a virtual display with no one at it, never): so
+  // it has started when it runs its start-up command, its last step before it waits for events.
+  void StartManager(Child& manager) {
+    managerDir = test::MakeRunFolder();
+    const fs::path ready = managerDir / "started";
+    manager.Start({"openbox", "--sm-disable", "--startup", "touch '" + ready.string() + "'"},
+                  {"DISPLAY=" + display.Name(),
+                   "XDG_CONFIG_HOME=" + (managerDir / "config").string(),
+                   "XDG_CACHE_HOME=" + (managerDir / "cache").string()},
+                  managerDir, managerDir / "openbox.out", managerDir / "openbox.err");
+    const auto until = Clock::now() + kStartBound;
+    while (!(fs::exists(ready) && ManagerRuns(display.Name())) && Clock::now() < until) {
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(ready) && ManagerRuns(display.Name()))
+        << "openbox did not start" << WhatWasSeen();
+  }
+
+  // The class of a window (WM_CLASS: its instance and class names), read from the server.
+  static std::pair<std::string, std::string> WindowClass(const std::string& name,
+                                                         const std::string& window) {
+    std::pair<std::string, std::string> found;
+    Display* x = XOpenDisplay(name.c_str());
+    if (x == nullptr) return found;
+    XClassHint hint{};
+    if (XGetClassHint(x, static_cast<Window>(std::stoul(window)), &hint) != 0) {
+      found = {hint.res_name != nullptr ? hint.res_name : "",
+               hint.res_class != nullptr ? hint.res_class : ""};
+      if (hint.res_name != nullptr) XFree(hint.res_name);
+      if (hint.res_class != nullptr) XFree(hint.res_class);
+    }
+    XCloseDisplay(x);
+    return found;
+  }
+
+  // A window on the root titled `title` (SDL's message box has a title and no class), or 0.
+  static unsigned long TopWindowTitled(const std::string& name, const std::string& title,
+                                       milliseconds timeout) {
+    const auto until = Clock::now() + timeout;
+    Display* x = XOpenDisplay(name.c_str());
+    if (x == nullptr) return 0;
+    unsigned long found = 0;
+    do {
+      Window root = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+          XTextProperty text{};
+          if (XGetWMName(x, children[i], &text) != 0 && text.value != nullptr) {
+            if (reinterpret_cast<const char*>(text.value) == title) found = children[i];
+            XFree(text.value);
+          }
+        }
+        if (children != nullptr) XFree(children);
+      }
+      if (found == 0) std::this_thread::sleep_for(milliseconds(20));
+    } while (found == 0 && Clock::now() < until);
+    XCloseDisplay(x);
+    return found;
+  }
+
   fs::path bin;
   VirtualDisplay display;
+  fs::path managerDir;  // openbox's folder, where one runs
 };
 
 TEST_F(WindowRun, WithoutADisplayItSaysSoAndAsksNothing) {
@@ -563,6 +660,117 @@ TEST_F(WindowRun, WithoutADisplayItSaysSoAndAsksNothing) {
   const std::string err = ReadText(dir / "err.txt");
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("DISPLAY"), std::string::npos) << err;
+}
+
+// A failure before the show is the run-time's own line on standard output (where the show has
+// one), one line on standard error naming the file or the value and what is wrong, and, without
+// a terminal as here (the menu starts it so), the same line in a message box.
+TEST_F(WindowRun, AFailureBeforeTheShowIsOneLineAndAMessageBoxWithoutATerminal) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::string>(const fs::path&)> options;
+    int code;
+    std::string out;   // in the show's own output
+    std::string line;  // in the line, after "korvid.exe: "
+  };
+  const Case cases[] = {
+      {"a folder without korvid.exe",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "empty");
+         return std::vector<std::string>{"--sound", "none", "--dir", (dir / "empty").string()};
+       },
+       2, "Runtime error 002 at ", "/empty/korvid.exe: no such file"},
+      {"an empty korvid.exe",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "short");
+         std::ofstream(dir / "short" / "korvid.exe");
+         return std::vector<std::string>{"--sound", "none", "--dir", (dir / "short").string()};
+       },
+       100, "Runtime error 100 at ", "/short/korvid.exe: too short (0 bytes)"},
+      {"a --dir that is no folder",
+       [](const fs::path&) { return std::vector<std::string>{"--dir", "/no/such/folder"}; }, 64,
+       "", "--dir /no/such/folder: No such file or directory"},
+      {"a rate left out",
+       [](const fs::path&) { return std::vector<std::string>{"--sound", "sb:"}; }, 64, "",
+       "--sound \"sb:\": the mixing rate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir, "SDL_RENDER_DRIVER", c.options(dir));
+    show.CloseInput();
+    const auto code = show.Wait(kStartBound);
+    ASSERT_TRUE(code) << "still running" << WhatWasSeen(dir);
+    EXPECT_EQ(*code, c.code);
+    const std::string out = ReadText(dir / "out.txt");
+    if (c.out.empty()) {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+    const std::string err = ReadText(dir / "err.txt");
+    const std::string first = err.substr(0, err.find('\n'));
+    EXPECT_EQ(first.rfind("korvid.exe: ", 0), 0u) << err;
+    EXPECT_NE(first.find(c.line), std::string::npos) << err;
+    if (c.code != 64) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    // The box, titled with the program's name, shows the same line.
+    EXPECT_EQ(ReadText(dir / "box.txt"), "korvid.exe: " + first + "\n");
+  }
+}
+
+// The real message box comes up on the display and waits for its OK, which Enter gives.
+TEST_F(WindowRun, TheMessageBoxWaitsForItsOk) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "sb:"}, {"KORVID_MESSAGE_BOX_LOG"});
+  const unsigned long box = TopWindowTitled(display.Name(), "korvid.exe", kStartBound);
+  ASSERT_NE(box, 0u) << "no message box" << WhatWasSeen(dir);
+  EXPECT_FALSE(show.Wait(milliseconds(300))) << "it did not wait for the box";
+  Command(display.Name(), "xdotool key --window " + std::to_string(box) + " Return");
+  const auto code = show.Wait(kEndBound);
+  ASSERT_TRUE(code) << "still running after the box's OK" << WhatWasSeen(dir);
+  EXPECT_EQ(*code, 64);
+  EXPECT_NE(ReadText(dir / "err.txt").find("--sound \"sb:\""), std::string::npos);
+}
+
+// The window's class is the program's name as the menu entry knows it, and a window asked for
+// larger than the screen is made to fit it, with a line that says so.
+TEST_F(WindowRun, ItsClassIsKorvidAndATooLargeWindowFitsTheScreen) {
+  NeedDisplay("1280x1024x24");
+  if (IsSkipped() || HasFatalFailure()) return;
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none", "--window", "16384x16384"});
+  const std::string window = WaitForWindow(display.Name(), kStartBound);
+  ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
+  EXPECT_EQ(WindowClass(display.Name(), window), std::make_pair(std::string("korvid"),
+                                                                std::string("korvid")));
+  std::istringstream geometry(
+      Command(display.Name(), "xdotool getwindowgeometry --shell " + window));
+  std::map<std::string, int> at;
+  for (std::string line; std::getline(geometry, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) at[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
+  }
+  EXPECT_EQ(at["WIDTH"], 1280);
+  EXPECT_EQ(at["HEIGHT"], 960);
+  EXPECT_GE(at["X"], 0);
+  EXPECT_GE(at["Y"], 0);
+  const auto lines = WaitForLines(dir / "err.txt", "usable area", 1, kEndBound);
+  ASSERT_EQ(lines.size(), 1u) << WhatWasSeen(dir);
+  EXPECT_NE(lines[0].find("--window 16384x16384"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("1280x960"), std::string::npos) << lines[0];
+  show.Signal(SIGTERM);
+  const auto code = show.Wait(kEndBound);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 255);
 }
 
 TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed) {
@@ -605,7 +813,7 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
               renderer.empty() ? std::string("SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + renderer);
     show.Input("0\n");
     const std::string window = WaitForWindow(display.Name(), kStartBound);
-    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
     const auto opened = Clock::now();
     // Another shape than 4:3, so the picture is letterboxed.
     Command(display.Name(), "xdotool windowsize " + window + " 900 600");
@@ -632,7 +840,7 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
 
     Command(display.Name(), "xdotool windowclose " + window);
     const auto code = show.Wait(kEndBound);
-    ASSERT_TRUE(code) << "still running after its window was closed";
+    ASSERT_TRUE(code) << "still running after its window was closed" << WhatWasSeen(dir);
     EXPECT_EQ(*code, 255) << ReadText(dir / "err.txt");
     EXPECT_FALSE(show.LeftProcessesBehind());
   }
@@ -654,7 +862,7 @@ TEST_F(WindowRun, AKeyTypedInTheWindowReachesTheShow) {
   StartShow(show, dir);
   show.Input("0\n");
   const std::string window = WaitForWindow(display.Name(), kStartBound);
-  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
   const auto opened = Clock::now();
   SleepUntil(opened, 70);
   Command(display.Name(), "xdotool key --window " + window + " space");
@@ -690,17 +898,19 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
     StartShow(show, dir);
     if (c.answer) {
       show.Input("0\n");
-      ASSERT_FALSE(WaitForWindow(display.Name(), kStartBound).empty());
+      ASSERT_FALSE(WaitForWindow(display.Name(), kStartBound).empty())
+          << "no window" << WhatWasSeen(dir);
     } else {
       const auto until = Clock::now() + kStartBound;
       while (ReadText(dir / "out.txt").empty() && Clock::now() < until) {
         std::this_thread::sleep_for(milliseconds(10));
       }
-      ASSERT_FALSE(ReadText(dir / "out.txt").empty()) << "no question asked";
+      ASSERT_FALSE(ReadText(dir / "out.txt").empty()) << "no question asked" << WhatWasSeen(dir);
     }
     show.Signal(c.signal);
     const auto code = show.Wait(kEndBound);
-    ASSERT_TRUE(code) << "still running after signal " << c.signal << " " << c.when;
+    ASSERT_TRUE(code) << "still running after signal " << c.signal << " " << c.when
+                      << WhatWasSeen(dir);
     EXPECT_EQ(*code, 255) << c.when << "\n" << ReadText(dir / "err.txt");
     EXPECT_FALSE(show.LeftProcessesBehind());
     EXPECT_TRUE(WaitForWindow(display.Name(), milliseconds(0)).empty()) << "window left open";
@@ -800,19 +1010,43 @@ TEST_F(WindowRun, FullScreenFillsTheScreenAndF11GivesTheWindowBack) {
     std::printf("openbox is not installed (Debian package openbox): no round with a manager\n");
     return;
   }
-  // No session manager to wait for, and a log to tell why should it fail to come up.
-  const fs::path managerDir = test::MakeRunFolder();
   Child manager;
-  manager.Start({"openbox", "--sm-disable"}, {"DISPLAY=" + display.Name()}, managerDir,
-                managerDir / "openbox.out", managerDir / "openbox.err");
-  const auto until = Clock::now() + kStartBound;
-  while (!ManagerRuns(display.Name()) && Clock::now() < until) {
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  ASSERT_TRUE(ManagerRuns(display.Name()))
-      << "openbox did not start: " << ReadText(managerDir / "openbox.err")
-      << ReadText(managerDir / "openbox.out");
+  StartManager(manager);
+  if (HasFatalFailure()) return;
   FullScreenRound("with openbox", target, somethingShown);
+}
+
+// A window manager that does not answer (here openbox, stopped once it has started) never shows
+// the window, and SDL waits for it to inside its call that shows the window: a signal ends the
+// show all the same, at once.
+TEST_F(WindowRun, ASignalEndsItWhileAManagerThatDoesNotAnswerHoldsTheWindowBack) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  if (!OnPath("openbox")) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
+  Child manager;
+  StartManager(manager);
+  if (HasFatalFailure()) return;
+  manager.Signal(SIGSTOP);
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"});
+  const auto until = Clock::now() + kStartBound;
+  while (Command(display.Name(), "xdotool search --name '^korvid$'").empty() &&
+         Clock::now() < until) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_FALSE(Command(display.Name(), "xdotool search --name '^korvid$'").empty())
+      << "no window made" << WhatWasSeen(dir);
+  // Made, then asked to be shown a moment later: by now the show waits for it.
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_TRUE(WaitForWindow(display.Name(), milliseconds(0)).empty()) << "shown all the same";
+  show.Signal(SIGTERM);
+  const auto code = show.Wait(kEndBound);
+  const std::string seen = code ? "" : WhatWasSeen(dir);  // with openbox still stopped
+  manager.Signal(SIGCONT);
+  ASSERT_TRUE(code) << "still running after SIGTERM" << seen;
+  EXPECT_EQ(*code, 255) << WhatWasSeen(dir);
+  EXPECT_FALSE(show.LeftProcessesBehind());
 }
 
 // F12 saves the frame on screen, Pause holds the show: the frame counter stands still while it
@@ -826,7 +1060,7 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   Child show;
   StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"}, PicturesIn(dir));
   const std::string window = WaitForWindow(display.Name(), kStartBound);
-  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  ASSERT_FALSE(window.empty()) << "no window" << WhatWasSeen(dir);
   const auto opened = Clock::now();
   const auto key = [&](const std::string& name) {
     Command(display.Name(), "xdotool key --window " + window + " " + name);
@@ -839,7 +1073,7 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   std::this_thread::sleep_for(milliseconds(300));
   key("F12");
   const uint64_t held = frameSaved(1);
-  ASSERT_GT(held, 0u) << ReadText(dir / "err.txt");
+  ASSERT_GT(held, 0u) << WhatWasSeen(dir);
   std::this_thread::sleep_for(milliseconds(1000));
   key("F12");
   EXPECT_EQ(frameSaved(2), held) << "the frames went on while held";

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/driver.h"
+#include "driver/routines.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
 #include "vga/pcx.h"

@@ -31,6 +31,7 @@ void CaptureHost::Retrace(pc::Machine& machine) {
     for (auto& sink : sinks_) sink->Cut(frame);
     throw pc::ProgramExit{0};
   }
+  lastFrame_ = frame;
   for (auto& sink : sinks_) sink->Frame(frame, machine, *state_);
   const auto [first, end] = keys_.equal_range(frame);
   for (auto it = first; it != end; ++it) machine.keyboard.Push(it->second);
@@ -54,9 +55,18 @@ std::vector<std::string> CaptureHost::MissedKeys() const {
 
 size_t CaptureHost::Finish(std::vector<std::string>& failures) {
   size_t removed = 0;
+  const bool missed = ClipMissed();
   for (auto& sink : sinks_) {
+    const bool ofClip =
+        std::find(clipSinks_.begin(), clipSinks_.end(), sink.get()) != clipSinks_.end();
+    // A signal while the outputs are completed stops there: those done stay, the rest go.
     if (StopSignal() != 0) {
       removed += sink->Discard() ? 1 : 0;
+      continue;
+    }
+    // A clip the run never reached has nothing to hold.
+    if (missed && ofClip) {
+      sink->Discard();
       continue;
     }
     std::string reason;

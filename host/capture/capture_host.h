@@ -38,6 +38,13 @@ class CaptureHost : public pc::Host {
               uint64_t last = UINT64_MAX);
 
   void AddSink(std::unique_ptr<FrameSink> sink) { sinks_.push_back(std::move(sink)); }
+  // A sink of the clip from frame `first` on (--frames): a run that ends before that frame
+  // leaves it nothing to hold, and it is discarded instead of finished.
+  void AddClipSink(std::unique_ptr<FrameSink> sink, uint64_t first) {
+    clipFirst_ = first;
+    clipSinks_.push_back(sink.get());
+    AddSink(std::move(sink));
+  }
   // Must be called before the run, with the machine the program runs on.
   void Attach(pc::Machine& machine) { state_ = std::make_unique<FrameState>(machine.vga); }
   // For tests of the stop: the process sends itself `signal` at the end of frame `frame`.
@@ -51,12 +58,16 @@ class CaptureHost : public pc::Host {
 
   // The retrace where a signal stopped the run, or 0.
   uint64_t StoppedAt() const { return stoppedAt_; }
+  // The last frame the run went through (the sinks had it), or 0.
+  uint64_t LastFrame() const { return lastFrame_; }
+  // The run ended before the first frame of the clip.
+  bool ClipMissed() const { return !clipSinks_.empty() && lastFrame_ < clipFirst_; }
   // The keys of frames the run never reached, one line each.
   std::vector<std::string> MissedKeys() const;
 
-  // Completes every output, one line in `failures` for each that could not be. A stop signal
-  // while they are completed ends it there: those done stay, the rest are removed. The number
-  // of unfinished outputs removed.
+  // Completes every output (a missed clip's are discarded), one line in `failures` for each
+  // that could not be. A stop signal while they are completed ends it there: those done stay,
+  // the rest are removed. The number of unfinished outputs removed.
   size_t Finish(std::vector<std::string>& failures);
   // The number of unfinished outputs removed.
   size_t Discard();
@@ -68,8 +79,11 @@ class CaptureHost : public pc::Host {
   uint64_t signalFrame_ = 0;
   int signal_ = 0;
   uint64_t stoppedAt_ = 0;
+  uint64_t lastFrame_ = 0;
+  uint64_t clipFirst_ = 1;
   std::unique_ptr<FrameState> state_;
   std::vector<std::unique_ptr<FrameSink>> sinks_;
+  std::vector<FrameSink*> clipSinks_;
 };
 
 // The sinks of the capture program's options, each writing into its output file, which the

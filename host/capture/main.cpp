@@ -150,6 +150,10 @@ int main(int argc, char** argv) {
     Say(error);
     return kUsageExit;
   }
+  if (outputs.empty()) {
+    Say("nothing was asked to be written (--trace, --png, --dump, --wav and --video write "
+        "files); the show runs all the same");
+  }
 
   std::optional<std::string> encoder;
   if (options->videoPath) {
@@ -197,7 +201,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::VideoSink> video;
   if (options->videoPath) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
-                                ::isatty(STDERR_FILENO) != 0, first, error,
+                                ::isatty(STDERR_FILENO) != 0, options->frames, error,
                                 options->videoQuality);
     if (!video) {
       Say(error);
@@ -209,11 +213,20 @@ int main(int argc, char** argv) {
                             options->frames.last);
   if (testSignal != 0 && signalFrame != 0) capture.SignalAt(signalFrame, testSignal);
   if (options->tracePath) capture.AddSink(host::MakeTraceSink(std::move(traceFile)));
-  if (options->wavPath) capture.AddSink(host::MakeWavSink(std::move(wavFile), sound, first));
+  // With --frames the sound and the video hold a clip, which the run may end before.
+  const bool clip = first > 1 || options->frames.last != UINT64_MAX;
+  const auto addClipSink = [&](std::unique_ptr<host::FrameSink> sink) {
+    if (clip) {
+      capture.AddClipSink(std::move(sink), first);
+    } else {
+      capture.AddSink(std::move(sink));
+    }
+  };
+  if (options->wavPath) addClipSink(host::MakeWavSink(std::move(wavFile), sound, first));
   auto snapshots = std::make_unique<host::SnapshotSink>(std::move(pngs), std::move(dumps));
   host::SnapshotSink* snapshotView = snapshots.get();
   capture.AddSink(std::move(snapshots));
-  if (video) capture.AddSink(std::move(video));
+  if (video) addClipSink(std::move(video));
 
   pc::Machine machine(capture, std::cin, std::cout);
   machine.files.SetDirectory(*showFolder);
@@ -249,6 +262,16 @@ int main(int argc, char** argv) {
     }
     // Nothing was left to stop: every output is in place, as after any run.
     Say(name + ": came after every output was complete; nothing removed");
+  }
+  if (capture.ClipMissed() && exitCode == 0) {
+    std::string unwritten;
+    for (const auto* path : {&options->wavPath, &options->videoPath}) {
+      if (*path) unwritten += (unwritten.empty() ? "" : " and ") + **path;
+    }
+    Say("--frames " + std::to_string(first) + "-" + std::to_string(options->frames.last) +
+        ": the run ended at frame " + std::to_string(capture.LastFrame()) +
+        ", before the clip" + (unwritten.empty() ? "" : "; " + unwritten + " not written"));
+    exitCode = kFailedExit;
   }
   auto missing = snapshotView->Missing();
   const auto missedKeys = capture.MissedKeys();

@@ -63,7 +63,7 @@ bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
 }  // namespace
 
 std::string CaptureUsage() {
-  return "usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
+  return "Usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
          "                      [--video FILE] [--video-scale XxY] [--video-quality Q]\n"
          "                      [--frames A-B] [--dir DIR]\n"

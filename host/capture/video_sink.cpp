@@ -28,18 +28,24 @@ constexpr double kFramesPerSecond = 125875.0 / 1796.0;
 
 }  // namespace
 
-VideoProgress::VideoProgress(std::string path)
-    : path_(std::move(path)), start_(std::chrono::steady_clock::now()), shown_(start_) {}
+uint64_t VideoFrames(FrameRange frames) {
+  const uint64_t last = std::min(frames.last, kShowFrames);
+  return frames.first <= last ? last - frames.first + 1 : 0;
+}
+
+VideoProgress::VideoProgress(std::string path, uint64_t total)
+    : path_(std::move(path)), total_(total), start_(std::chrono::steady_clock::now()),
+      shown_(start_) {}
 
 void VideoProgress::Update(uint64_t frames) {
   if (interrupted_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - shown_ < std::chrono::milliseconds(250)) return;
   shown_ = now;
-  if (frames <= kShowFrames) {
+  if (frames <= total_) {
     std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu of %llu, %.2fx real time\033[K",
                  path_.c_str(), static_cast<unsigned long long>(frames),
-                 static_cast<unsigned long long>(kShowFrames), Speed(frames));
+                 static_cast<unsigned long long>(total_), Speed(frames));
   } else {
     std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu, %.2fx real time\033[K",
                  path_.c_str(), static_cast<unsigned long long>(frames), Speed(frames));
@@ -67,10 +73,10 @@ double VideoProgress::Speed(uint64_t frames) const {
 }
 
 VideoSink::VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
-                     CaptureSound& sound, bool progress, uint64_t first)
+                     CaptureSound& sound, bool progress, FrameRange frames)
     : encoder_(std::move(encoder)), output_(std::move(output)), path_(output_.Path()),
-      first_(first), format_(std::move(format)), scale_(scale), sound_(&sound) {
-  if (progress) progress_.emplace(path_);
+      first_(frames.first), format_(std::move(format)), scale_(scale), sound_(&sound) {
+  if (progress) progress_.emplace(path_, VideoFrames(frames));
 }
 
 bool VideoSink::Start() {
@@ -304,13 +310,13 @@ std::optional<std::string> FindVideoEncoder() { return FindOnPath("ffmpeg"); }
 
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
-                                         uint64_t first, std::string& error,
+                                         FrameRange frames, std::string& error,
                                          VideoQuality quality) {
   auto format = VideoFormatFor(output.Path(), error);
   if (!format) return nullptr;
   format->quality = quality;
   return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format), scale, sound,
-                                     progress, first);
+                                     progress, frames);
 }
 
 }  // namespace host

@@ -15,11 +15,15 @@
 
 namespace host {
 
+// The frames a video of `frames` holds when no key shortens the show.
+uint64_t VideoFrames(FrameRange frames);
+
 // A line on standard error that tells how far the video is and how fast it goes, rewritten in
 // place a few times a second.
 class VideoProgress {
  public:
-  explicit VideoProgress(std::string path);
+  // `total`: the frames the video will most likely hold (0 when not known).
+  VideoProgress(std::string path, uint64_t total);
   void Update(uint64_t frames);
   // The encoder has something to say: the line ends, so that its words stand on their own.
   void Interrupt();
@@ -31,6 +35,7 @@ class VideoProgress {
   double Speed(uint64_t frames) const;
 
   std::string path_;
+  uint64_t total_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point shown_;
   std::atomic<bool> interrupted_{false};
@@ -40,9 +45,9 @@ class VideoProgress {
 // the frame through another, each pipe written on its own thread while the show goes on.
 class VideoSink : public FrameSink {
  public:
-  // The frames from `first` on, into `output`.
+  // The frames of `frames` the run goes through, into `output`.
   VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
-            CaptureSound& sound, bool progress, uint64_t first = 1);
+            CaptureSound& sound, bool progress, FrameRange frames = {});
   ~VideoSink() override;
   VideoSink(const VideoSink&) = delete;
   VideoSink& operator=(const VideoSink&) = delete;
@@ -92,11 +97,11 @@ std::optional<uint64_t> CountVideoFrames(const std::string& path);
 std::optional<std::string> FindVideoEncoder();
 
 // A sink writing the output file (created by the caller, so that a name that cannot be written
-// is reported before the run) with the encoder at `encoder`, from frame `first` on; nothing
+// is reported before the run) with the encoder at `encoder`, of the frames in `frames`; nothing
 // with the reason when the name asks for no format it knows.
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
-                                         uint64_t first, std::string& error,
+                                         FrameRange frames, std::string& error,
                                          VideoQuality quality = VideoQuality::kFast);
 
 }  // namespace host

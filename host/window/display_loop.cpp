@@ -168,9 +168,15 @@ void DisplayLoop::GrantWindowWish() {
   if (!wish) return;
   if (*wish && !window_) {
     std::string error;
-    window_ = VideoWindow::Open(settings_.window, error);
+    std::string notice;
+    window_ = VideoWindow::Open(settings_.window, error, notice);
+    if (!notice.empty()) std::cerr << settings_.program << ": " << notice << '\n';
     if (!window_) {
-      std::cerr << settings_.program << ": " << error << '\n';
+      if (settings_.fail) {
+        settings_.fail(error);
+      } else {
+        std::cerr << settings_.program << ": " << error << '\n';
+      }
       windowFailed_ = true;
       BeginEarlyEnd();
     }
@@ -189,11 +195,7 @@ void DisplayLoop::BeginEarlyEnd() {
 void DisplayLoop::EndNow() {
   window_.reset();
   SDL_Quit();
-  terminal_.Restore();
-  // Not fflush(nullptr): it would wait for the lock of standard input, which the show holds.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(windowFailed_ ? 1 : pc::kBreakExitCode);
+  EndProgramNow(terminal_, windowFailed_ ? 1 : pc::kBreakExitCode);
 }
 
 }  // namespace host

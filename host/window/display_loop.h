@@ -21,6 +21,8 @@ namespace host {
 struct DisplaySettings {
   std::string program = "korvid";  // the name for messages
   WindowSettings window;
+  // Tells a failure in one line (without the program's name); standard error when not set.
+  std::function<void(const std::string&)> fail;
 };
 
 // The display's side of the window host, on the main thread, where SDL's video must live: it

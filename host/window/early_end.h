@@ -22,6 +22,10 @@ class TerminalState {
   termios settings_{};
 };
 
+// Ends the program at once with `code`, the terminal as it was and what was written flushed;
+// for an early end, where the show's thread may be anywhere.
+[[noreturn]] void EndProgramNow(const TerminalState& terminal, int code);
+
 // Ctrl+C in the terminal (SIGINT), SIGTERM and SIGHUP, taken on a thread of their own instead of
 // by a handler, so that what they start may do anything.
 class SignalWatcher {
@@ -31,8 +35,12 @@ class SignalWatcher {
   // the exit must not change the exit code.
   static void BlockEndingSignals();
 
-  // Calls onSignal on the watching thread for each signal that arrives, until destroyed.
-  explicit SignalWatcher(std::function<void()> onSignal);
+  // Calls onSignal on the watching thread for each signal that arrives, until destroyed. Should
+  // the watcher still be there `graceMs` after a signal, lastResort is called on that thread: the
+  // program's main thread did not come to end it, being held inside a call that waits for
+  // someone else (SDL waits in its call that shows a window until a window manager shows it).
+  explicit SignalWatcher(std::function<void()> onSignal, std::function<void()> lastResort = {},
+                         int graceMs = 0);
   ~SignalWatcher();
   SignalWatcher(const SignalWatcher&) = delete;
   SignalWatcher& operator=(const SignalWatcher&) = delete;
@@ -43,6 +51,8 @@ class SignalWatcher {
   int signalFd_ = -1;
   int stopFd_ = -1;
   std::function<void()> onSignal_;
+  std::function<void()> lastResort_;
+  int graceMs_ = 0;
   std::thread thread_;
 };
 

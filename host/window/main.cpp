@@ -8,17 +8,20 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "host/run_time_stop.h"
 #include "host/show_folder.h"
 #include "host/standard_streams.h"
 #include "host/version.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
+#include "host/window/failure_notice.h"
 #include "host/window/options.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
 #include "host/window/video_window.h"
 #include "host/window/window_host.h"
 #include "pc/machine.h"
+#include "pc/program_exit.h"
 
 namespace {
 
@@ -64,10 +67,13 @@ int main(int argc, char** argv) {
   // away ends those writes, not the show.
   std::signal(SIGPIPE, SIG_IGN);
   const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+  // Every failure is one line; started from the menu, also a message box.
+  const host::FailureNotice failure(program);
   std::string error;
   const auto options = host::ParseWindowOptions(argc, argv, error);
   if (!options) {
-    std::cerr << program << ": " << error << '\n' << host::WindowUsage(program);
+    failure.Tell(error);
+    std::cerr << host::WindowUsage(program);
     return kUsageExit;
   }
   if (options->help) {
@@ -80,7 +86,7 @@ int main(int argc, char** argv) {
   }
   const auto showFolder = host::ChooseShowFolder(options->showDir, error);
   if (!showFolder) {
-    std::cerr << program << ": " << error << '\n';
+    failure.Tell(error);
     return kUsageExit;
   }
 
@@ -97,7 +103,11 @@ int main(int argc, char** argv) {
   host::SdlAudio audio;  // outlives the machine, whose music kit plays on it
 
   host::ShowLink link;
-  host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
+  // A break that the display's thread does not come to take within a second (it waits inside SDL
+  // for a window manager that has not shown the window yet) ends the program from the watcher.
+  host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); },
+                              [&terminal] { host::EndProgramNow(terminal, pc::kBreakExitCode); },
+                              1000);
 
   TypedLines answers(options->sound ? host::TypedAnswers(*options->sound) : "", std::cout);
   std::istream typed(&answers);
@@ -113,12 +123,18 @@ int main(int argc, char** argv) {
 
   host::DisplaySettings settings;
   settings.program = program;
+  settings.fail = [&failure](const std::string& line) { failure.Tell(line); };
   settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
-                     options->scaling};
+                     options->windowGiven, options->scaling};
   host::DisplayLoop display(link, terminal, nullptr, settings);
-  return display.Run([&machine] {
+  const int exitCode = display.Run([&machine] {
     const int code = pc::RunProgram(machine, KorvidMain);
     machine.music.Stop();  // after an early end too: no sound outlives the show
     return code;
   });
+  // The run-time's own line is on standard output; what it means, and for which file, here.
+  if (machine.runTimeStop) {
+    failure.Tell(host::DescribeRunTimeStop(*machine.runTimeStop, machine.console.LastLine()));
+  }
+  return exitCode;
 }

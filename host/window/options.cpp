@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "host/long_options.h"
-#include "host/standard_streams.h"
 
 namespace host {
 
@@ -35,7 +34,7 @@ bool ParseSound(std::string_view text, SoundChoice& out, std::string& error) {
     return true;
   }
   if (device != "speaker" && device != "sb") {
-    error = "--sound " + Printable(text) + ": not none, speaker[:RATE] or sb[:RATE]";
+    error = "--sound " + Quoted(text) + ": not none, speaker[:RATE] or sb[:RATE]";
     return false;
   }
   out.device = device == "speaker" ? 1 : 2;
@@ -43,7 +42,7 @@ bool ParseSound(std::string_view text, SoundChoice& out, std::string& error) {
   if (colon == std::string_view::npos) return true;
   if (!ParseWholeNumber(text.substr(colon + 1), out.rate) || out.rate < kLowestRate ||
       out.rate > kHighestRate) {
-    error = "--sound " + Printable(text) + ": the mixing rate must be a whole number from " +
+    error = "--sound " + Quoted(text) + ": the mixing rate must be a whole number from " +
             std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate);
     return false;
   }
@@ -57,13 +56,14 @@ bool ParseSize(std::string_view text, WindowOptions& out, std::string& error) {
   if (x == std::string_view::npos || !ParseWholeNumber(text.substr(0, x), w) ||
       !ParseWholeNumber(text.substr(x + 1), h) || w < kSmallestWindow ||
       h < kSmallestWindow * 3 / 4 || w > kLargestWindow || h > kLargestWindow) {
-    error = "--window " + Printable(text) + ": not WIDTHxHEIGHT from " +
+    error = "--window " + Quoted(text) + ": not WIDTHxHEIGHT from " +
             std::to_string(kSmallestWindow) + "x" + std::to_string(kSmallestWindow * 3 / 4) +
             " to " + std::to_string(kLargestWindow) + "x" + std::to_string(kLargestWindow);
     return false;
   }
   out.windowWidth = w;
   out.windowHeight = h;
+  out.windowGiven = std::string(text);
   return true;
 }
 
@@ -101,8 +101,8 @@ std::string TypedAnswers(const SoundChoice& sound) {
 
 std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::string& error) {
   if (const auto mistake = FindOptionMistake(argc, argv, kLong)) {
-    error = mistake->known ? "option --" + Printable(mistake->name) + " takes no value"
-                           : "unknown option " + Printable(mistake->argument);
+    error = mistake->known ? "option --" + std::string(mistake->name) + " takes no value"
+                           : "unknown option " + std::string(mistake->argument);
     return std::nullopt;
   }
   WindowOptions options;
@@ -130,25 +130,25 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
         } else if (arg == "integer") {
           options.scaling = Scaling::kInteger;
         } else {
-          error = "--scale " + Printable(arg) + ": not sharp or integer";
+          error = "--scale " + Quoted(arg) + ": not sharp or integer";
           return std::nullopt;
         }
         break;
       case kDir: options.showDir = std::string(arg); break;
       case ':':
-        error = "option " + Printable(argv[optind - 1]) + " needs a value";
+        error = std::string("option ") + argv[optind - 1] + " needs a value";
         return std::nullopt;
       default:
         if (optopt > 0 && optopt < 256) {
-          error = std::string("unknown option -") + Printable(std::string(1, static_cast<char>(optopt)));
+          error = std::string("unknown option -") + static_cast<char>(optopt);
         } else {
-          error = "unknown option " + Printable(argv[optind - 1]);
+          error = std::string("unknown option ") + argv[optind - 1];
         }
         return std::nullopt;
     }
   }
   if (optind < argc) {
-    error = "unexpected argument " + Printable(argv[optind]);
+    error = "unexpected argument " + Quoted(argv[optind]);
     return std::nullopt;
   }
   return options;

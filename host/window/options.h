@@ -20,6 +20,7 @@ struct WindowOptions {
   bool fullScreen = false;
   int windowWidth = 0;  // 0: the comfortable size for the desktop
   int windowHeight = 0;
+  std::string windowGiven;  // --window's value as the user wrote it
   Scaling scaling = Scaling::kSharp;
   std::optional<std::string> showDir;
 };

@@ -62,6 +62,16 @@ void ComfortableWindowSize(int desktopWidth, int desktopHeight, int& width, int&
   width = h / 3 * 4;
 }
 
+bool FitWindowSize(int usableWidth, int usableHeight, int& width, int& height) {
+  if (usableWidth <= 0 || usableHeight <= 0) return false;
+  if (width <= usableWidth && height <= usableHeight) return false;
+  int h = std::min({height, usableHeight, std::min(width, usableWidth) * 3 / 4});
+  h = std::max(h / 3 * 3, 3);  // a multiple of 3, so the width is exact
+  height = h;
+  width = h / 3 * 4;
+  return true;
+}
+
 void DacToArgb(const uint8_t dac[768], uint32_t argb[256]) {
   for (int i = 0; i < 256; ++i) {
     const uint8_t* c = dac + 3 * i;

@@ -32,6 +32,12 @@ SharpLayout LayoutFor(Scaling scaling, int width, int height, int maxTexture = 1
 // at most 80% of the desktop's and whose width fits in 90% of its width.
 void ComfortableWindowSize(int desktopWidth, int desktopHeight, int& width, int& height);
 
+// A window asked for at width x height where the screen's usable area (without panels and
+// docks) is usableWidth x usableHeight: one larger than the area in either direction becomes
+// the largest 4:3 window inside both the area and the size asked for, and true is given. A
+// usable area of no size leaves it as it is.
+bool FitWindowSize(int usableWidth, int usableHeight, int& width, int& height);
+
 // A 6-bit DAC value as an 8-bit intensity, rounded: v x 255 / 63.
 constexpr uint8_t Dac8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 

@@ -62,6 +62,11 @@ SdlVideo::SdlVideo() {
   // renderer of its own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   X11WindowGuard::InstallErrorHandler();
+  // The window's class (WM_CLASS, Wayland's app id) is the program's name as the menu entry
+  // knows it, whatever file it runs from (korvid.exe), so that docks put the window with its
+  // entry and icon. A class the user chose stays.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", "korvid", 0);
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "korvid", 0);
   // Only a desktop's display will do: left to itself SDL would fall back to drawing off screen,
   // and a show nobody sees would start.
   const char* x11 = std::getenv("DISPLAY");
@@ -94,14 +99,22 @@ SdlVideo::SdlVideo() {
 SdlVideo::~SdlVideo() { SDL_Quit(); }
 
 std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
-                                               std::string& error) {
+                                               std::string& error, std::string& notice) {
   std::unique_ptr<VideoWindow> w(new VideoWindow());
   w->scaling_ = settings.scaling;
   SDL_DisplayMode desktop{};
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
   int width = settings.width;
   int height = settings.height;
-  if (width <= 0 || height <= 0) ComfortableWindowSize(desktop.w, desktop.h, width, height);
+  if (width <= 0 || height <= 0) {
+    ComfortableWindowSize(desktop.w, desktop.h, width, height);
+  } else if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+             FitWindowSize(usable.w, usable.h, width, height)) {
+    // Only full screen covers the screen; a window keeps its title bar on it.
+    notice = "--window " + settings.sizeGiven + " is larger than the screen's usable area, " + std::to_string(usable.w) + "x" +
+             std::to_string(usable.h) + ": the window is " + std::to_string(width) + "x" +
+             std::to_string(height);
+  }
   w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     width, height,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |

@@ -36,6 +36,7 @@ struct WindowSettings {
   bool fullScreen = false;
   int width = 0;  // 0: a comfortable size for the desktop
   int height = 0;
+  std::string sizeGiven;  // as the user wrote it, for a message
   Scaling scaling = Scaling::kSharp;
 };
 
@@ -46,8 +47,10 @@ struct WindowSettings {
 // costs a fraction of what a software renderer's general scaling does.
 class VideoWindow {
  public:
-  // Nothing, with the reason in error, when the window cannot be made.
-  static std::unique_ptr<VideoWindow> Open(const WindowSettings& settings, std::string& error);
+  // Nothing, with the reason in error, when the window cannot be made. A size asked for that
+  // the screen cannot hold is made to fit, and `notice` says so in a line.
+  static std::unique_ptr<VideoWindow> Open(const WindowSettings& settings, std::string& error,
+                                           std::string& notice);
 
   // Puts a frame on screen (waiting for the monitor's refresh where the display syncs to it)
   // and keeps it, giving back in `frame` the one it kept before (or nothing): no copy is made.

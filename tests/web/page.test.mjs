@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   captureTrace, capture, fileUrl, launch, open, readIndexedPng, readPicture, serve,
-  waitForFrame,
+  waitForFrame, watch,
 } from './support.mjs';
 
 const kTime = '12:00:00.00';
@@ -283,6 +283,7 @@ test('a browser that wants a click first gets one asked for, and then plays', as
   const strict = await launch('chrome', { gesture: true });
   try {
     const page = await strict.browser.newPage();
+    watch(page);
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.goto(fileUrl('?sound=sb:16000'));

@@ -73,12 +73,53 @@ export function findOnPath(name) {
 // A page whose console errors and uncaught exceptions are kept, for the test to see none.
 export async function open(browser, url, viewport = { width: 800, height: 600 }) {
   const page = await browser.newPage();
+  watch(page);
   await page.setViewport(viewport);
   const errors = [];
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url);
   return { page, errors };
+}
+
+// Keeps everything the page says, and makes each of its waits that gives up tell what the page
+// showed then: its title, the frame on screen, the text screen, its whole console and the
+// requests that failed.
+export function watch(page) {
+  const said = [];
+  page.on('console', (message) => said.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => said.push(`uncaught: ${error}`));
+  page.on('requestfailed', (request) =>
+    said.push(`request failed: ${request.url()} (${request.failure()?.errorText})`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) said.push(`response ${response.status()}: ${response.url()}`);
+  });
+  for (const name of ['waitForFunction', 'waitForSelector']) {
+    const wait = page[name].bind(page);
+    page[name] = async (...args) => {
+      try {
+        return await wait(...args);
+      } catch (error) {
+        const heard = said.join('\n') || '(nothing)';
+        error.message += `\n${await whatThePageShows(page)}\nits console:\n${heard}`;
+        throw error;
+      }
+    };
+  }
+}
+
+async function whatThePageShows(page) {
+  // A page whose show never yields would not answer either: it gets a few seconds.
+  const state = page.evaluate(() => ({
+    title: document.title, frame: window.korvidFrame, screen: window.korvidScreenText?.(),
+  }));
+  const late = new Promise((resolve) => { setTimeout(() => resolve(null), 5000).unref(); });
+  try {
+    const seen = await Promise.race([state, late]);
+    return seen ? `the page then: ${JSON.stringify(seen)}` : 'the page then: no answer in 5 s';
+  } catch (error) {
+    return `the page then: cannot be read (${error.message})`;
+  }
 }
 
 export function waitForFrame(page, frame, timeout = 120000) {
@@ -100,7 +141,9 @@ export function capture(args, answers = '0\n') {
     for (const name of fs.readdirSync(dir)) {
       if (!name.startsWith('korvid.')) files[name] = fs.readFileSync(path.join(dir, name));
     }
-    return { stdout: run.stdout.toString(), status: run.status, files };
+    return {
+      stdout: run.stdout.toString(), stderr: run.stderr.toString(), status: run.status, files,
+    };
   } finally {
     rm(dir);
   }
@@ -108,7 +151,9 @@ export function capture(args, answers = '0\n') {
 
 export function captureTrace(args, answers) {
   const run = capture(['--trace', '@DIR@/trace.csv', ...args], answers);
-  if (run.status !== 0) throw new Error(`korvid-capture ${args.join(' ')}: exit ${run.status}`);
+  if (run.status !== 0) {
+    throw new Error(`korvid-capture ${args.join(' ')}: exit ${run.status}: ${run.stderr}`);
+  }
   return run.files['trace.csv'].toString();
 }
 
