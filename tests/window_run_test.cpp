@@ -352,13 +352,14 @@ class WindowRun : public ::testing::Test {
   // libraries behind its window keep to the end (D-Bus, Mesa's software rasterizer), named in
   // tests/lsan.supp. Mesa unloads its driver at the end, which would leave its blocks without a
   // name to be told by: preloaded, it stays. The sanitizer's own library is then not the first
-  // one loaded, which it is told to accept.
+  // one loaded, which it is told to accept. What was left out is not told: standard error holds
+  // the program's own lines only.
   static std::vector<std::string> LeakOptions() {
     const char* inherited = std::getenv("ASAN_OPTIONS");
     std::vector<std::string> env = {
         std::string("ASAN_OPTIONS=") + (inherited != nullptr ? inherited : "") +
             ":verify_asan_link_order=0",
-        "LSAN_OPTIONS=suppressions=" KORVID_SOURCE_DIR "/tests/lsan.supp"};
+        "LSAN_OPTIONS=print_suppressions=0:suppressions=" KORVID_SOURCE_DIR "/tests/lsan.supp"};
 #if defined(__SANITIZE_ADDRESS__)
     for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
                                "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so"}) {
