@@ -28,7 +28,7 @@ bool Console::TakeLine(std::string& line) {
   if (in == nullptr || !in_->good()) return false;
   if (afterReturn_) {
     afterReturn_ = false;
-    if (in->sgetc() == '\n') in->sbumpc();
+    if (in->sgetc() == '\n') consumed_.push_back(Traits::to_char_type(in->sbumpc()));
   }
   while (line.size() < kLineLength) {
     const auto c = in->sbumpc();
@@ -36,6 +36,7 @@ bool Console::TakeLine(std::string& line) {
       in_->setstate(std::ios::eofbit);
       return !line.empty();
     }
+    consumed_.push_back(Traits::to_char_type(c));
     if (c == '\n') return true;
     if (c == '\r') {
       afterReturn_ = true;

@@ -22,6 +22,9 @@ class Console {
   // feed or both in turn, at the end of the input, or after kLineLength characters. False at
   // the end of the input.
   bool ReadLine(std::string& line);
+  // Every character read so far, line ends included: the same input for a host that runs the
+  // program again with the same answers.
+  const std::string& Consumed() const { return consumed_; }
   // The line ReadLine gave last, for the host's account of an answer that was no number.
   const std::string& LastLine() const { return lastLine_; }
 
@@ -33,6 +36,7 @@ class Console {
   // The last line ended with a carriage return: a line feed right after it belongs to it. It is
   // looked for when the next line is read, so that an answer ended by Enter is taken at once.
   bool afterReturn_ = false;
+  std::string consumed_;
   std::string lastLine_;
 };
 

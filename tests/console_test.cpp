@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ struct Typed {
   std::vector<std::string> lines;  // what ReadLine gives until it reports the end
 };
 
+void PrintTo(const Typed& typed, std::ostream* os) { *os << typed.name; }
+
 class ConsoleLines : public ::testing::TestWithParam<Typed> {};
 
 TEST_P(ConsoleLines, EndAtReturnLineFeedBothTheEndOfTheInputOrTheLineLength) {
@@ -23,6 +26,23 @@ TEST_P(ConsoleLines, EndAtReturnLineFeedBothTheEndOfTheInputOrTheLineLength) {
   std::vector<std::string> lines;
   std::string line;
   while (console.ReadLine(line)) {
+    lines.push_back(line);
+    ASSERT_LT(lines.size(), 100u);
+  }
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
+// A run made again (a jump of the player) reads what the first read, and gets the same lines.
+TEST_P(ConsoleLines, WhatWasReadGivesTheSameLinesAgain) {
+  std::istringstream in(GetParam().input);
+  std::ostringstream out;
+  pc::Console console(in, out);
+  std::string line;
+  for (size_t i = 0; i < GetParam().lines.size(); ++i) ASSERT_TRUE(console.ReadLine(line));
+  std::istringstream again(console.Consumed());
+  pc::Console replay(again, out);
+  std::vector<std::string> lines;
+  while (replay.ReadLine(line)) {
     lines.push_back(line);
     ASSERT_LT(lines.size(), 100u);
   }

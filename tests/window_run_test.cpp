@@ -1128,4 +1128,161 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   }
 }
 
+// The player in the window: a start at a chapter or a frame shows the capture program's picture
+// of that frame; PageDown, PageUp, Home and the steps while paused land where the host's key
+// table says; and a loop goes on past the show's end into the titles of its next round. F12
+// tells each frame on screen, whose picture is the capture's of the run without keys.
+TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  constexpr const char* kTime = "12:00:00.00";
+  struct Step {
+    std::string keys;    // sent in turn; "back" steps back to `frame` from the frame on screen
+    uint64_t frame;      // what F12 then saves; 0: any frame in round 2's titles
+  };
+  struct Session {
+    std::vector<std::string> options;
+    std::vector<Step> steps;
+  };
+  const Session sessions[] = {
+      {{"--start", "plasma"},
+       {{"Pause", 1339}, {"Next", 2403}, {"Next", 3153}, {"Next", 4193}, {"Next", 5307},
+        {"Prior", 4193}, {"Left", 4192}, {"period", 4193}, {"Home", 1}, {"Next", 688}}},
+      {{"--start", "1800"}, {{"Pause", 1800}, {"Prior", 1339}, {"Right", 1340}}},
+      {{"--start", "6700", "--loop"}, {{"Pause", 6739}, {"space", 0}}},
+  };
+  for (const Session& session : sessions) {
+    SCOPED_TRACE(session.options[1]);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    std::vector<std::string> options = {"--sound", "none"};
+    options.insert(options.end(), session.options.begin(), session.options.end());
+    auto env = PicturesIn(dir);
+    env.push_back(std::string("KORVID_TEST_TIME_OF_DAY=") + kTime);
+    StartShow(show, dir, "SDL_RENDER_DRIVER", options, env);
+    const std::string window = WaitForWindow(display.Name(), kStartBound);
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    const auto key = [&](const std::string& name, int times = 1) {
+      Command(display.Name(), "xdotool key --window " + window + " --repeat " +
+                                  std::to_string(times) + " --delay 20 " + name);
+    };
+    size_t saved = 0;
+    const auto shot = [&] {
+      key("F12");
+      return SavedFrame(dir, ++saved);
+    };
+    // F12 until the frame on screen is the one a jump went to (or, for 0, one of the titles of
+    // the next round): a jump lands when its run gets there.
+    const auto shotOf = [&](uint64_t want) {
+      const auto until = Clock::now() + kStartBound;
+      uint64_t frame = 0;
+      for (;;) {
+        frame = shot();
+        const bool there = want != 0 ? frame == want : frame > 0 && frame < 688;
+        if (there || frame == 0 || Clock::now() > until) return frame;
+        std::this_thread::sleep_for(milliseconds(100));
+      }
+    };
+    std::vector<std::pair<uint64_t, uint64_t>> landed;  // F12's frame, the one wanted
+    for (const Step& step : session.steps) {
+      key(step.keys);
+      uint64_t frame = 0;
+      if (step.keys == "Pause") {
+        // The start went on a few frames before the pause: back, or on, to it one by one.
+        // Held once two shots show the same frame.
+        frame = shot();
+        for (uint64_t again = shot(); again != frame && again != 0; again = shot()) frame = again;
+        ASSERT_GT(frame, 0u) << ReadText(dir / "err.txt");
+        if (frame > step.frame) key("Left", static_cast<int>(frame - step.frame));
+        if (frame < step.frame) key("Right", static_cast<int>(step.frame - frame));
+      }
+      frame = shotOf(step.frame);
+      landed.push_back({frame, step.frame});
+    }
+    show.Signal(SIGTERM);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 255);
+
+    std::vector<std::string> args = {"--time-of-day", kTime};
+    std::vector<uint64_t> asked;
+    for (const auto& [frame, want] : landed) {
+      if (want != 0) {
+        EXPECT_EQ(frame, want) << ReadText(dir / "err.txt");
+      } else {
+        EXPECT_GT(frame, 0u) << "no frame of round 2";
+        EXPECT_LT(frame, 688u) << "not in round 2's titles";
+      }
+      if (std::find(asked.begin(), asked.end(), frame) != asked.end()) continue;
+      asked.push_back(frame);
+      args.insert(args.end(), {"--png", std::to_string(frame) + ":f" + std::to_string(frame) +
+                                            ".png"});
+    }
+    const auto expected = test::RunCapture(args);
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
+    for (const auto& [frame, want] : landed) {
+      char name[32];
+      std::snprintf(name, sizeof name, "korvid-%05llu.png",
+                    static_cast<unsigned long long>(frame));
+      EXPECT_EQ(test::ReadFileBytes(dir / "pictures" / name),
+                test::ReadFileBytes(expected.dir / ("f" + std::to_string(frame) + ".png")))
+          << "frame " << frame << " is not the capture's";
+    }
+  }
+}
+
+// The sound of a start or a jump is the whole run's from the sample of the frame it goes to:
+// SDL's disk driver writes what the device takes, 8-bit mono at the mixing rate as the show asks
+// for it.
+TEST_F(WindowRun, AStartOrAJumpPlaysTheWholeRunsSoundFromThatFramesSample) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const auto whole = test::RunCapture({"--time-of-day", "12:00:00.00", "--wav", "show.wav"},
+                                      "2\n16000\n");
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const auto wav = test::ReadFileBytes(whole.dir / "show.wav");
+  ASSERT_GT(wav.size(), 44u);
+  struct Case {
+    const char* start;
+    const char* key;  // a jump after the start, or nothing
+    uint64_t frame;   // where the sound comes from
+  };
+  // The disk driver writes its file anew each time the device opens: a jump's run opens it
+  // again at its target.
+  for (const Case c : {Case{"plasma", "", 1339}, Case{"4000", "", 4000},
+                       Case{"plasma", "Next", 2403}}) {
+    SCOPED_TRACE(std::string(c.start) + " " + c.key);
+    const fs::path dir = test::MakeRunFolder();
+    Child show;
+    StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "sb:16000", "--start", c.start},
+              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / "sound.raw").string(),
+               "KORVID_TEST_TIME_OF_DAY=12:00:00.00"});
+    const std::string window = WaitForWindow(display.Name(), kStartBound);
+    ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+    if (*c.key != '\0') {
+      std::this_thread::sleep_for(milliseconds(500));
+      const auto before = fs::file_size(dir / "sound.raw");
+      Command(display.Name(), "xdotool key --window " + window + " " + c.key);
+      // The jump's run has opened the device again once the file starts over.
+      const auto until = Clock::now() + kStartBound;
+      while (fs::file_size(dir / "sound.raw") >= before && Clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(20));
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(1500));
+    show.Signal(SIGTERM);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 255);
+    const auto sound = test::ReadFileBytes(dir / "sound.raw");
+    ASSERT_GT(sound.size(), 8000u) << "not half a second of sound";
+    // The music starts with the answers, before the first frame: frame n's sample is the one
+    // after n frames of music.
+    const size_t from = 44 + static_cast<size_t>(c.frame * 16000 * 1796 / 125875);
+    ASSERT_LE(from + sound.size(), wav.size());
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), wav.begin() + static_cast<long>(from)))
+        << "not the whole run's sound from frame " << c.frame;
+  }
+}
+
 }  // namespace

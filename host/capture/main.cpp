@@ -17,6 +17,7 @@
 #include "host/capture/stop_signal.h"
 #include "host/capture/video_sink.h"
 #include "host/capture/wav_sink.h"
+#include "host/chapters.h"
 #include "host/local_time.h"
 #include "host/output_file.h"
 #include "host/show_folder.h"
@@ -129,6 +130,10 @@ int main(int argc, char** argv) {
   }
   if (options->version) {
     std::cout << "korvid-capture " << host::kVersion << '\n';
+    return 0;
+  }
+  if (options->chapters) {
+    std::cout << host::ChapterTable();
     return 0;
   }
   const auto showFolder = host::ChooseShowFolder(options->showDir, error);

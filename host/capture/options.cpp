@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <set>
 
+#include "host/chapters.h"
+#include "host/local_time.h"
 #include "host/long_options.h"
 #include "host/standard_streams.h"
 
@@ -40,24 +42,29 @@ bool ParseKey(std::string_view text, ScheduledKey& out, std::string& error) {
   return true;
 }
 
+// A-B, each a frame number or a chapter's name (from its first frame, to its last), or the
+// name of one chapter alone.
 bool ParseFrameRange(std::string_view text, FrameRange& out) {
+  if (const auto chapter = ChapterNamed(text)) {
+    out.first = kChapters[*chapter].first;
+    out.last = ChapterLast(*chapter);
+    return true;
+  }
   const auto dash = text.find('-');
-  return dash != std::string_view::npos && ParseFrame(text.substr(0, dash), out.first) &&
-         ParseFrame(text.substr(dash + 1), out.last) && out.first <= out.last;
-}
-
-bool ParseTimeOfDay(std::string_view text, pc::TimeOfDay& out) {
-  // HH:MM:SS.hh
-  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
-  uint64_t h = 0, m = 0, s = 0, c = 0;
-  if (!ParseWholeNumber(text.substr(0, 2), h) || !ParseWholeNumber(text.substr(3, 2), m) ||
-      !ParseWholeNumber(text.substr(6, 2), s) || !ParseWholeNumber(text.substr(9, 2), c)) {
+  if (dash == std::string_view::npos) return false;
+  const std::string_view from = text.substr(0, dash);
+  const std::string_view to = text.substr(dash + 1);
+  if (const auto chapter = ChapterNamed(from)) {
+    out.first = kChapters[*chapter].first;
+  } else if (!ParseFrame(from, out.first)) {
     return false;
   }
-  if (h > 23 || m > 59 || s > 59) return false;
-  out = pc::TimeOfDay{static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(s),
-                      static_cast<uint8_t>(c)};
-  return true;
+  if (const auto chapter = ChapterNamed(to)) {
+    out.last = ChapterLast(*chapter);
+  } else if (!ParseFrame(to, out.last)) {
+    return false;
+  }
+  return out.first <= out.last;
 }
 
 }  // namespace
@@ -67,7 +74,7 @@ std::string CaptureUsage() {
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
          "                      [--video FILE] [--video-scale XxY] [--video-quality Q]\n"
          "                      [--frames A-B] [--dir DIR]\n"
-         "       korvid-capture --help | --version\n"
+         "       korvid-capture --chapters | --help | --version\n"
          "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
          "by default the folder of korvid-capture itself, or the installed show's folder.\n"
          "The sound questions are answered on standard input. Frames count from 1.\n"
@@ -84,7 +91,10 @@ std::string CaptureUsage() {
          "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n"
          "  --video-quality Q     H.264's effort: fast (default), or small for files half\n"
          "                        the size in twice the time\n"
-         "  --frames A-B          --wav and --video hold frames A to B; the run stops after B\n"
+         "  --frames A-B          --wav and --video hold frames A to B; the run stops after B;\n"
+         "                        A and B frame numbers or chapters (from a chapter's first\n"
+         "                        frame, to its last), or one chapter alone: --frames plasma\n"
+         "  --chapters            lists the chapters: name, first frame, time; nothing runs\n"
          "  --dir DIR             the show's folder; output files stay relative to where you are\n"
          "  --help, --version     this text, or the version, and nothing else\n"
          "Every output is written whole under a temporary name and renamed when complete.\n"
@@ -96,7 +106,7 @@ std::string CaptureUsage() {
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
   enum {
     kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
-    kVersion, kVideoQuality
+    kVersion, kVideoQuality, kChapterList
   };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
@@ -111,6 +121,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"help", no_argument, nullptr, kHelp},
                                  {"version", no_argument, nullptr, kVersion},
                                  {"video-quality", required_argument, nullptr, kVideoQuality},
+                                 {"chapters", no_argument, nullptr, kChapterList},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
   optind = 0;  // GNU getopt starts afresh
@@ -163,12 +174,12 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       }
       case kTimeOfDay: {
-        pc::TimeOfDay time;
-        if (!ParseTimeOfDay(arg, time)) {
+        const auto time = ParseTimeOfDay(arg);
+        if (!time) {
           error = "expected --time-of-day HH:MM:SS.hh, got '" + Printable(arg) + "'";
           return std::nullopt;
         }
-        options.timeOfDay = time;
+        options.timeOfDay = *time;
         break;
       }
       case kVideo:
@@ -192,8 +203,9 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       case kFrames:
         if (!ParseFrameRange(arg, options.frames)) {
-          error = "expected --frames A-B with frame numbers from 1, A not after B, got '" +
-                  Printable(arg) + "'";
+          error = "expected --frames A-B with frame numbers from 1 or chapters, A not after B, "
+                  "or a chapter, got '" + Printable(arg) + "'; the chapters: " +
+                  ChapterNames();
           return std::nullopt;
         }
         break;
@@ -202,6 +214,9 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       case kVersion:
         options.version = true;
+        break;
+      case kChapterList:
+        options.chapters = true;
         break;
       case kVideoQuality: {
         const auto quality = ParseVideoQuality(arg);

@@ -30,6 +30,7 @@ struct FrameRange {
 struct CaptureOptions {
   bool help = false;
   bool version = false;
+  bool chapters = false;
   std::optional<std::string> tracePath;
   std::vector<FrameFile> pngs;
   std::vector<FrameFile> dumps;

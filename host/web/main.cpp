@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "pc/clock.h"
 #include "host/capture/capture_host.h"
 #include "host/capture/capture_sound.h"
 #include "host/capture/options.h"
+#include "host/chapters.h"
+#include "host/host_keys.h"
 #include "host/key_table.h"
 #include "host/local_time.h"
 #include "host/output_file.h"
@@ -21,6 +24,7 @@
 #include "host/web/page_console.h"
 #include "host/web/page_options.h"
 #include "host/web/web_audio.h"
+#include "host/show_runs.h"
 #include "host/web/web_host.h"
 #include "host/window/sharp_layout.h"
 #include "pc/machine.h"
@@ -37,6 +41,7 @@ struct Page {
   host::WebAudio audio;
   host::WebHost webHost{console, audio};
   pc::Machine* machine = nullptr;
+  int round = 0;
 };
 Page* thePage = nullptr;
 
@@ -109,16 +114,26 @@ int RunShow(const host::PageOptions& options, Page& page) {
   if (options.answers) {
     for (const auto& line : *options.answers) page.console.TypeAhead(line);
   }
-  pc::Machine machine(page.webHost, page.console.In(), page.console.Out());
-  machine.files.SetDirectory(kShowFolder);
-  machine.music.SetOutput(&page.audio);
-  machine.music.onTrouble = [](std::string_view what) { host::page::Notice(std::string(what)); };
-  page.machine = &machine;
-  page.console.SetKeyboard(&machine.keyboard);
-  const int code = pc::RunProgram(machine, KorvidMain);
-  machine.music.Stop();
-  page.machine = nullptr;
-  page.console.SetKeyboard(nullptr);
+  host::ShowRunner runner;
+  runner.host = &page.webHost;
+  runner.lead = &page.webHost.Lead();
+  runner.folder = kShowFolder;
+  runner.trouble = [](std::string_view what) { host::page::Notice(std::string(what)); };
+  runner.begin = [&page](pc::Machine& machine, int round) {
+    page.machine = &machine;
+    page.round = round;
+    page.console.SetKeyboard(&machine.keyboard);
+    page.webHost.BeginRun();
+  };
+  runner.end = [&page](pc::Machine&) {
+    page.machine = nullptr;
+    page.console.SetKeyboard(nullptr);
+  };
+  host::ShowPlan plan;
+  plan.start = options.start;
+  plan.loop = options.loop;
+  page.webHost.KeepGraphics(options.loop);
+  const int code = host::PlayShow(runner, plan, page.console.In(), page.console.Out());
   // Back at the prompt's place: the cursor blinks where text mode left it.
   page.console.Screen().ShowCursor(true);
   host::page::TextChanged();
@@ -126,15 +141,49 @@ int RunShow(const host::PageOptions& options, Page& page) {
   return code;
 }
 
+// A key of the player's (the host key table): true when it is one, taken whatever it does.
+bool PlayerKey(std::string_view code, bool repeat) {
+  host::WebHost& web = thePage->webHost;
+  if (!web.Playing()) return false;
+  const bool paused = web.Paused();
+  const auto action = host::HostActionAtCode(code, paused);
+  if (!action) {
+    if (!paused) return false;
+    // The first other key ends the pause and goes no further; a modifier alone is no key yet.
+    for (const char* modifier : {"Shift", "Control", "Alt", "Meta", "OS"}) {
+      if (code.substr(0, std::string_view(modifier).size()) == modifier) return true;
+    }
+    if (!repeat) web.SetPaused(false);
+    return true;
+  }
+  switch (*action) {
+    case host::HostAction::kPause:
+      if (!repeat) web.SetPaused(!paused);
+      return true;
+    case host::HostAction::kStepForward:
+      web.Step(1);
+      return true;
+    case host::HostAction::kStepBack:
+      break;
+    default:
+      if (repeat) return true;
+      break;
+  }
+  if (const auto target = host::HostActionTarget(*action, web.Position())) web.Jump(*target);
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
 
 // A key pressed in the page, by its place (KeyboardEvent.code), and the modifiers: 1 Shift,
-// 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock. It goes to the BIOS keyboard buffer, as the keyboard
-// interrupt puts it there. True when the key is the PC's, so the browser leaves it alone.
+// 2 Ctrl, 4 Alt, 8 Caps Lock, 16 Num Lock, and 32 for a repeat. It goes to the BIOS keyboard
+// buffer, as the keyboard interrupt puts it there, unless it is one of the player's keys. True
+// when the key is the PC's or the player's, so the browser leaves it alone.
 EMSCRIPTEN_KEEPALIVE int korvid_key(const char* code, int modifiers) {
   if (thePage == nullptr || thePage->machine == nullptr) return 0;
+  if (PlayerKey(code, (modifiers & 32) != 0)) return 1;
   const auto position = host::PcKeyAtCode(code);
   if (!position) return 0;
   host::KeyModifiers m;
@@ -145,6 +194,62 @@ EMSCRIPTEN_KEEPALIVE int korvid_key(const char* code, int modifiers) {
   m.numLock = (modifiers & 16) != 0;
   const auto stroke = host::BiosKeystroke(*position, m);
   if (stroke) thePage->machine->keyboard.Push(*stroke);
+  return 1;
+}
+
+// The player (see the page's API): the chapters, the frame on screen, jumps, pause and steps.
+EMSCRIPTEN_KEEPALIVE int korvid_chapter_count() { return static_cast<int>(host::kChapterCount); }
+EMSCRIPTEN_KEEPALIVE const char* korvid_chapter_name(int i) {
+  return i >= 0 && i < static_cast<int>(host::kChapterCount) ? host::kChapters[i].name.data() : "";
+}
+EMSCRIPTEN_KEEPALIVE int korvid_chapter_frame(int i) {
+  return i >= 0 && i < static_cast<int>(host::kChapterCount)
+             ? static_cast<int>(host::kChapters[i].first)
+             : 0;
+}
+EMSCRIPTEN_KEEPALIVE int korvid_chapter_at(int frame) {
+  return static_cast<int>(host::ChapterAt(frame > 0 ? static_cast<uint64_t>(frame) : 1));
+}
+EMSCRIPTEN_KEEPALIVE int korvid_last_frame() { return static_cast<int>(host::kLastFrame); }
+EMSCRIPTEN_KEEPALIVE int korvid_parse_start(const char* text) {
+  return static_cast<int>(host::ParseShowPlace(text).value_or(0));
+}
+EMSCRIPTEN_KEEPALIVE int korvid_frame() {
+  return thePage != nullptr ? static_cast<int>(thePage->webHost.FrameShown()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE int korvid_round() { return thePage != nullptr ? thePage->round : 0; }
+EMSCRIPTEN_KEEPALIVE int korvid_playing() {
+  return thePage != nullptr && thePage->machine != nullptr && thePage->webHost.Playing() ? 1 : 0;
+}
+// The time of day the run's clock started at, in hundredths of a second after midnight (the dot
+// cloud is drawn from it), for tests that compare with the capture program's --time-of-day.
+EMSCRIPTEN_KEEPALIVE int korvid_time_of_day() {
+  return thePage != nullptr ? static_cast<int>(pc::ToHundredths(thePage->webHost.Lead().Start()))
+                            : 0;
+}
+EMSCRIPTEN_KEEPALIVE int korvid_jump(int frame) {
+  if (korvid_playing() == 0 || frame < 1 || frame > static_cast<int>(host::kLastFrame)) return 0;
+  thePage->webHost.Jump(static_cast<uint64_t>(frame));
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE int korvid_set_paused(int on) {
+  if (thePage == nullptr) return 0;
+  thePage->webHost.SetPaused(on != 0);
+  return thePage->webHost.Paused() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int korvid_paused() {
+  return thePage != nullptr && thePage->webHost.Paused() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int korvid_step(int delta) {
+  if (thePage == nullptr || !thePage->webHost.Paused() || korvid_playing() == 0) return 0;
+  host::WebHost& web = thePage->webHost;
+  if (delta > 0) {
+    web.Step(delta);
+  } else if (delta < 0) {
+    const uint64_t from = web.Position();
+    const uint64_t back = static_cast<uint64_t>(-static_cast<int64_t>(delta));
+    web.Jump(from > back ? from - back : 1);
+  }
   return 1;
 }
 
@@ -188,7 +293,7 @@ int main() {
   thePage = &page;
   const std::string query = host::page::Query();
   std::string error;
-  const auto options = host::ParsePageOptions(query, error);
+  const auto options = host::ParsePageOptions(query, error, host::page::Fragment());
   if (!options) {
     // A test's run reports in the title as well.
     Refuse(page.console, error, query.find("capture=") != std::string::npos);

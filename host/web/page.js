@@ -130,7 +130,8 @@
     }
     if (!running || e.target === again) return;
     const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-        (e.getModifierState('CapsLock') ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0);
+        (e.getModifierState('CapsLock') ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0) |
+        (e.repeat ? 32 : 0);
     if (!keyBuffer) keyBuffer = _malloc(64);
     stringToUTF8(e.code, keyBuffer, 64);
     if (_korvid_key(keyBuffer, modifiers)) e.preventDefault();

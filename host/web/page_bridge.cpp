@@ -13,6 +13,13 @@ EM_JS(char*, js_query, (), {
   stringToUTF8(text, ptr, size);
   return ptr;
 });
+EM_JS(char*, js_fragment, (), {
+  const text = location.hash.substring(1);
+  const size = lengthBytesUTF8(text) + 1;
+  const ptr = _malloc(size);
+  stringToUTF8(text, ptr, size);
+  return ptr;
+});
 EM_JS(void, js_show_graphics, (int on), { Module.korvidPage.showGraphics(on !== 0); });
 EM_JS(void, js_text_changed, (), { Module.korvidPage.textChanged(); });
 EM_JS(void, js_frame, (const uint8_t* rgba, double frame),
@@ -41,6 +48,13 @@ std::string Query() {
   std::string query(text);
   std::free(text);
   return query;
+}
+
+std::string Fragment() {
+  char* text = js_fragment();
+  std::string fragment(text);
+  std::free(text);
+  return fragment;
 }
 
 double Now() { return emscripten_get_now(); }

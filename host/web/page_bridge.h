@@ -8,6 +8,7 @@
 namespace host::page {
 
 std::string Query();             // location.search, without the '?'
+std::string Fragment();          // location.hash, without the '#'
 double Now();                    // performance.now(), in milliseconds
 void ShowGraphics(bool on);      // the show's picture, or the text screen
 void TextChanged();              // the text screen needs drawing again

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "host/chapters.h"
+
 namespace host {
 
 namespace {
@@ -71,8 +73,18 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
   return std::vector<std::string>{answer, std::to_string(rate)};
 }
 
-std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error) {
+std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error,
+                                            std::string_view fragment) {
   PageOptions options;
+  const auto place = [&options, &error](const std::string& name, const std::string& value) {
+    const auto frame = ParseShowPlace(value);
+    if (!frame) {
+      error = name + "=" + value + ": " + ShowPlaceExpected();
+      return false;
+    }
+    options.start = *frame;
+    return true;
+  };
   while (!query.empty()) {
     const auto amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -94,8 +106,16 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
       options.keys.push_back(value);
     } else if (name == "time") {
       options.time = value;
+    } else if (name == "start") {
+      if (!place(name, value)) return std::nullopt;
+    } else if (name == "loop") {
+      options.loop = true;
     }
     // Other parameters belong to whoever links to the page.
+  }
+  // The fragment t=CHAPTER|FRAME, which a paused page shows for its frame on screen.
+  if (fragment.substr(0, 2) == "t=" && !place("#t", Decode(fragment.substr(2)))) {
+    return std::nullopt;
   }
   if (!options.virtualCapture && (!options.keys.empty() || options.time)) {
     error = "key= and time= go with capture=virtual";

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "host/local_time.h"
 #include "host/web/page_bridge.h"
 
 namespace host {
@@ -30,7 +29,26 @@ void PictureToRgba(FrameState& state, uint32_t* rgba) {
 
 int64_t WebHost::Nanoseconds() { return static_cast<int64_t>(page::Now() * 1e6); }
 
+void WebHost::BeginRun() {
+  state_.reset();
+  clock_ = RetraceClock();  // each run's retraces begin at its first, as the page's first's do
+  tick_ = 0;
+  shown_ = 0;
+  if (jump_) {
+    landing_ = *jump_;
+    jump_.reset();
+  }
+}
+
+void WebHost::Jump(uint64_t frame) {
+  jump_ = frame;
+  steps_ = 0;
+}
+
 void WebHost::Retrace(pc::Machine& machine) {
+  if (jump_) throw Rerun{*jump_};
+  const LeadIn::Step step = lead_.Retrace(machine);
+  if (step == LeadIn::Step::kVirtual) return;
   if (!state_) {
     state_ = std::make_unique<FrameState>(machine.vga);
     for (auto& picture : pictures_) picture.assign(pc::Vga::kPictureSize, 0xFF000000u);
@@ -39,7 +57,15 @@ void WebHost::Retrace(pc::Machine& machine) {
   PictureToRgba(*state_, pictures_[pending_].data());
 
   int64_t now = Nanoseconds();
-  if (!clock_.Started()) {
+  if (step == LeadIn::Step::kArrived) {
+    // The target goes on screen at once, with the music from its sample on; the retraces go on
+    // from there.
+    ShowMode();
+    lead_.GoLive();
+    clock_.Start(now);
+    clock_.Start(now - (clock_.TickTime(1) - now));
+    tick_ = 0;
+  } else if (!clock_.Started()) {
     // Music that began before the first frame began on the grid's origin, as the capture
     // program counts it: the frames made since then go on screen at once.
     const auto music = audio_->StartedAt();
@@ -56,7 +82,7 @@ void WebHost::Retrace(pc::Machine& machine) {
   for (;;) {
     audio_->Pump();
     if (hidden_) {
-      WaitWhileHidden();
+      HoldWhile([this] { return hidden_; });
       break;  // the frame shows as the page comes back
     }
     now = Nanoseconds();
@@ -66,27 +92,40 @@ void WebHost::Retrace(pc::Machine& machine) {
   }
   page::Frame(reinterpret_cast<const uint8_t*>(pictures_[pending_].data()), machine.Frame());
   pending_ ^= 1;
+  shown_ = machine.Frame();
+  landing_ = 0;
+  if (paused_) {
+    HoldWhile([this] { return (paused_ || hidden_) && steps_ == 0 && !jump_; });
+    if (steps_ > 0) --steps_;
+    if (jump_) throw Rerun{*jump_};
+  }
 }
 
-void WebHost::WaitWhileHidden() {
+template <typename Held>
+void WebHost::HoldWhile(Held held) {
   const int64_t from = Nanoseconds();
   audio_->Pause();
-  while (hidden_) emscripten_sleep(50);
+  while (held()) emscripten_sleep(20);
   const int64_t paused = Nanoseconds() - from;
-  // The grid of retraces moves on by the time the page was away.
+  // The grid of retraces moves on by the time the show stood still.
   clock_.Start(clock_.TickTime(0) + paused);
   audio_->Resume(static_cast<double>(paused) / 1e6);
 }
 
-void WebHost::ModeSet(pc::Machine& /*machine*/, uint8_t mode) {
-  const bool graphics = mode == 0x13;
-  if (graphics == graphics_) return;
-  // Setting text mode clears the screen, as the BIOS does.
-  if (!graphics) console_->Screen().Clear();
-  graphics_ = graphics;
-  page::ShowGraphics(graphics);
+void WebHost::ModeSet(pc::Machine& machine, uint8_t mode) {
+  graphics_ = mode == 0x13;
+  // In the lead-in the page shows nothing before the target.
+  if (!lead_.Virtual(machine)) ShowMode();
 }
 
-pc::TimeOfDay WebHost::Now(const pc::Machine& /*machine*/) { return LocalTimeOfDay(); }
+void WebHost::ShowMode() {
+  if (graphics_ == shownGraphics_ || (!graphics_ && keepGraphics_)) return;
+  // Setting text mode clears the screen, as the BIOS does.
+  if (!graphics_) console_->Screen().Clear();
+  shownGraphics_ = graphics_;
+  page::ShowGraphics(graphics_);
+}
+
+pc::TimeOfDay WebHost::Now(const pc::Machine& machine) { return lead_.Now(machine); }
 
 }  // namespace host

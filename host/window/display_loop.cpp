@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "host/host_keys.h"
 #include "host/window/retrace_clock.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_keys.h"
@@ -128,14 +129,8 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
     if (!key.repeat) window_->ToggleFullScreen();
   } else if (code == SDL_SCANCODE_F12) {
     if (!key.repeat) SaveScreenshot();
-  } else if (code == SDL_SCANCODE_PAUSE) {
-    if (key.repeat) return;
-    held_ = !held_;
-    if (held_) {
-      link_.Hold();
-    } else {
-      link_.Release();
-    }
+  } else if (const auto action = HostActionAtUsage(static_cast<int>(code), held_)) {
+    PlayerKey(*action, key.repeat != 0);
   } else if (held_) {
     // The key that ends the pause is the pause's; a modifier alone is not yet a key.
     const bool modifier = code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI;
@@ -148,6 +143,29 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
   } else if (const auto stroke = KeystrokeOf(key.keysym)) {
     link_.PushKey(*stroke);
   }
+}
+
+void DisplayLoop::PlayerKey(HostAction action, bool repeat) {
+  switch (action) {
+    case HostAction::kPause:
+      if (repeat) return;
+      held_ = !held_;
+      if (held_) {
+        link_.Hold();
+      } else {
+        link_.Release();
+      }
+      return;
+    case HostAction::kStepForward:
+      link_.Step();  // held and repeated, the frames go by one by one
+      return;
+    case HostAction::kStepBack:
+      break;
+    default:
+      if (repeat) return;
+      break;
+  }
+  if (const auto target = HostActionTarget(action, link_.Position())) link_.RequestJump(*target);
 }
 
 void DisplayLoop::SaveScreenshot() {

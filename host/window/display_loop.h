@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "host/host_keys.h"
 #include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
 #include "host/window/show_link.h"
@@ -29,8 +30,9 @@ struct DisplaySettings {
 // runs the show on a thread of its own and meanwhile opens and closes the window when the show
 // asks, puts the newest finished frame on screen, turns key presses into keyboard codes and
 // turns a closed window or a signal into the show's early end. Its own keys never reach the
-// show: F11 and Alt+Enter (full screen), F12 (a screenshot), Pause (holds the show until the next
-// key, which only releases it).
+// show: F11 and Alt+Enter (full screen), F12 (a screenshot), and the player's keys of the host's
+// key table: Pause (holds the show until the next other key, which only releases it), the jumps
+// between chapters and the steps while paused.
 class DisplayLoop {
  public:
   DisplayLoop(ShowLink& link, const TerminalState& terminal, PacingLog* log = nullptr,
@@ -48,6 +50,7 @@ class DisplayLoop {
   bool Handle(const SDL_Event& event);
   void GrantWindowWish();
   void HandleKey(const SDL_KeyboardEvent& key);
+  void PlayerKey(HostAction action, bool repeat);
   void TakeNewFrame();
   void SaveScreenshot();
   void BeginEarlyEnd();

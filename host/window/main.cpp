@@ -1,15 +1,18 @@
 // korvid: the show in a window, at the adapter's 70.086 frames a second.
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
+#include "host/chapters.h"
+#include "host/local_time.h"
 #include "host/run_time_stop.h"
 #include "host/show_folder.h"
+#include "host/show_runs.h"
 #include "host/standard_streams.h"
 #include "host/version.h"
 #include "host/window/display_loop.h"
@@ -84,6 +87,27 @@ int main(int argc, char** argv) {
     std::cout << "korvid " << host::kVersion << '\n';
     return 0;
   }
+  if (options->chapters) {
+    std::cout << host::ChapterTable();
+    return 0;
+  }
+  host::ShowPlan plan;
+  plan.loop = options->loop;
+  if (options->start) {
+    const auto frame = host::ParseShowPlace(*options->start);
+    if (!frame) {
+      failure.Tell("--start " + *options->start + ": " + host::ShowPlaceExpected());
+      return kUsageExit;
+    }
+    plan.start = *frame;
+  }
+  if (const char* time = std::getenv(host::kTestTimeVariable)) {
+    plan.clock = host::ParseTimeOfDay(time);
+    if (!plan.clock) {
+      failure.Tell(std::string(host::kTestTimeVariable) + "=" + time + ": expected HH:MM:SS.hh");
+      return kUsageExit;
+    }
+  }
   const auto showFolder = host::ChooseShowFolder(options->showDir, error);
   if (!showFolder) {
     failure.Tell(error);
@@ -114,11 +138,21 @@ int main(int argc, char** argv) {
 
   host::WindowHost windowHost(link);
   windowHost.SetAudio(&audio);
-  pc::Machine machine(windowHost, options->sound ? typed : std::cin, std::cout);
-  machine.files.SetDirectory(*showFolder);
-  machine.music.SetOutput(&audio);
-  machine.music.onTrouble = [&program](std::string_view what) {
+  windowHost.KeepWindowOpen(options->loop);
+  host::ShowRunner runner;
+  runner.host = &windowHost;
+  runner.lead = &windowHost.Lead();
+  runner.folder = *showFolder;
+  runner.trouble = [&program](std::string_view what) {
     std::cerr << program << ": " << what << '\n';
+  };
+  runner.begin = [&windowHost](pc::Machine&, int) { windowHost.BeginRun(); };
+  std::optional<std::string> stopLine;  // the last run's run-time error stop, told
+  runner.end = [&stopLine](pc::Machine& machine) {
+    stopLine.reset();
+    if (machine.runTimeStop) {
+      stopLine = host::DescribeRunTimeStop(*machine.runTimeStop, machine.console.LastLine());
+    }
   };
 
   host::DisplaySettings settings;
@@ -127,14 +161,10 @@ int main(int argc, char** argv) {
   settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
                      options->windowGiven, options->scaling};
   host::DisplayLoop display(link, terminal, nullptr, settings);
-  const int exitCode = display.Run([&machine] {
-    const int code = pc::RunProgram(machine, KorvidMain);
-    machine.music.Stop();  // after an early end too: no sound outlives the show
-    return code;
+  const int exitCode = display.Run([&] {
+    return host::PlayShow(runner, plan, options->sound ? typed : std::cin, std::cout);
   });
   // The run-time's own line is on standard output; what it means, and for which file, here.
-  if (machine.runTimeStop) {
-    failure.Tell(host::DescribeRunTimeStop(*machine.runTimeStop, machine.console.LastLine()));
-  }
+  if (stopLine) failure.Tell(*stopLine);
   return exitCode;
 }

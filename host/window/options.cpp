@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-enum { kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kDir };
+enum { kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kDir, kChapterList, kStart, kLoop };
 
 const option kLong[] = {{"help", no_argument, nullptr, kHelp},
                         {"version", no_argument, nullptr, kVersion},
@@ -19,6 +19,9 @@ const option kLong[] = {{"help", no_argument, nullptr, kHelp},
                         {"window", required_argument, nullptr, kWindow},
                         {"scale", required_argument, nullptr, kScale},
                         {"dir", required_argument, nullptr, kDir},
+                        {"chapters", no_argument, nullptr, kChapterList},
+                        {"start", required_argument, nullptr, kStart},
+                        {"loop", no_argument, nullptr, kLoop},
                         {nullptr, 0, nullptr, 0}};
 
 constexpr int kLowestRate = 4000;  // the range the show itself accepts
@@ -86,11 +89,21 @@ std::string WindowUsage(const std::string& program) {
          "                     sharp pixels; integer enlarges by whole multiples only\n"
          "  --dir DIR          the show's folder, holding korvid.exe and korvid.001 (default:\n"
          "                     the program's own folder, or the installed one)\n"
+         "  --start CHAPTER|FRAME\n"
+         "                     starts the show at a chapter (titles, logo, plasma, grid,\n"
+         "                     scroller, cloud, credits) or a frame, exactly as the whole run\n"
+         "                     shows and plays it there\n"
+         "  --loop             at the show's end starts it again from the titles, until the\n"
+         "                     window is closed\n"
+         "  --chapters         lists the chapters: name, first frame, time; and exits\n"
          "  --help             shows this help and exits\n"
          "  --version          shows the version and exits\n"
          "\n"
-         "In the window: F11 or Alt+Enter toggles full screen, F12 saves a screenshot, Pause\n"
-         "holds the show until the next key; any other key goes to the show.\n";
+         "In the window: F11 or Alt+Enter toggles full screen, F12 saves a screenshot,\n"
+         "PageDown goes to the next chapter, PageUp to the start of this one (within its\n"
+         "first 2 s the one before), Home to the start of the show, Pause holds the show;\n"
+         "while paused Right or '.' steps a frame forward, Left or ',' a frame back, and any\n"
+         "other key only ends the pause. Other keys go to the show.\n";
 }
 
 std::string TypedAnswers(const SoundChoice& sound) {
@@ -135,6 +148,9 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
         }
         break;
       case kDir: options.showDir = std::string(arg); break;
+      case kChapterList: options.chapters = true; break;
+      case kStart: options.start = std::string(arg); break;
+      case kLoop: options.loop = true; break;
       case ':':
         error = std::string("option ") + argv[optind - 1] + " needs a value";
         return std::nullopt;

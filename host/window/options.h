@@ -23,6 +23,9 @@ struct WindowOptions {
   std::string windowGiven;  // --window's value as the user wrote it
   Scaling scaling = Scaling::kSharp;
   std::optional<std::string> showDir;
+  bool chapters = false;             // --chapters: the table, and nothing runs
+  std::optional<std::string> start;  // --start CHAPTER|FRAME, as given
+  bool loop = false;
 };
 
 // The mixing rate of `--sound speaker` and `--sound sb`.

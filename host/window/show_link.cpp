@@ -82,8 +82,41 @@ void ShowLink::Release() {
 
 bool ShowLink::WaitWhileHeld() {
   std::unique_lock lock(windowMutex_);
-  windowGranted_.wait(lock, [this] { return !HoldRequested() || EndRequested(); });
+  windowGranted_.wait(lock, [this] {
+    return !HoldRequested() || EndRequested() || steps_ > 0 || jump_.has_value();
+  });
+  if (steps_ > 0) --steps_;
   return !EndRequested();
+}
+
+void ShowLink::Step() {
+  {
+    std::lock_guard lock(windowMutex_);
+    ++steps_;
+  }
+  windowGranted_.notify_all();
+}
+
+void ShowLink::RequestJump(uint64_t frame) {
+  {
+    std::lock_guard lock(windowMutex_);
+    jump_ = frame;
+    steps_ = 0;
+    position_.store(frame, std::memory_order_release);
+  }
+  windowGranted_.notify_all();
+}
+
+std::optional<uint64_t> ShowLink::TakeJump() {
+  std::lock_guard lock(windowMutex_);
+  std::optional<uint64_t> jump;
+  jump.swap(jump_);
+  return jump;
+}
+
+uint64_t ShowLink::Position() const {
+  const uint64_t target = position_.load(std::memory_order_acquire);
+  return target != 0 ? target : LastRetrace();
 }
 
 bool ShowLink::WantWindow(bool open) {

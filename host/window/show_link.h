@@ -56,8 +56,21 @@ class ShowLink {
   void Hold();
   void Release();
   bool HoldRequested() const { return held_.load(std::memory_order_acquire); }
-  // Show thread: waits while held; false when the end was asked for.
+  // Show thread: waits while held, until a step or a jump is asked for; false when the end was
+  // asked for.
   bool WaitWhileHeld();
+  // While held: lets the show run one more frame, and hold again.
+  void Step();
+
+  // A jump of the player (a chapter, the start, a step back), asked for by the display's side;
+  // the show's thread takes it at its next retrace, held or not.
+  void RequestJump(uint64_t frame);
+  std::optional<uint64_t> TakeJump();
+  // The frame the player moves from: a jump's target while it is under way, else the latest
+  // retrace's.
+  uint64_t Position() const;
+  // Show thread: the jump to `frame` has arrived there.
+  void Landed(uint64_t frame) { position_.compare_exchange_strong(frame, 0); }
 
   // The show's latest retrace: the frame on screen from then on, changed or not.
   void Retraced(uint64_t frame) { retraced_.store(frame, std::memory_order_release); }
@@ -82,6 +95,9 @@ class ShowLink {
   std::mutex windowMutex_;
   std::condition_variable windowGranted_;
   std::optional<bool> windowWish_;
+  int steps_ = 0;
+  std::optional<uint64_t> jump_;
+  std::atomic<uint64_t> position_{0};  // a jump's target, 0 when none is under way
 
   std::mutex keyMutex_;
   std::deque<pc::KeyStroke> keys_;

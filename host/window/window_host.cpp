@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "host/local_time.h"
 #include "pc/program_exit.h"
 
 namespace host {
@@ -12,10 +11,18 @@ void WindowHost::EndEarly(pc::Machine& machine) {
   throw pc::ProgramExit{pc::kBreakExitCode};
 }
 
+void WindowHost::BeginRun() {
+  state_.reset();
+  clock_ = RetraceClock();  // each run's retraces begin at its first, as the program's first's do
+  sentDisplay_ = sentDac_ = 0;
+}
+
 bool WindowHost::CaptureIfChanged(pc::Machine& machine) {
   if (!windowOpen_) return false;
   const pc::Vga& vga = machine.vga;
-  if (vga.DisplayGeneration() == sentDisplay_ && vga.DacGeneration() == sentDac_) return false;
+  if (state_ && vga.DisplayGeneration() == sentDisplay_ && vga.DacGeneration() == sentDac_) {
+    return false;
+  }
   if (!state_) state_ = std::make_unique<FrameState>(vga);
   DisplayFrame& frame = link_.frames.Back();
   frame.frame = machine.Frame();
@@ -28,6 +35,16 @@ bool WindowHost::CaptureIfChanged(pc::Machine& machine) {
 
 void WindowHost::Retrace(pc::Machine& machine) {
   if (link_.EndRequested()) EndEarly(machine);
+  if (const auto jump = link_.TakeJump()) throw Rerun{*jump};
+  const LeadIn::Step step = lead_.Retrace(machine);
+  if (step == LeadIn::Step::kVirtual) return;
+  if (step == LeadIn::Step::kArrived) {
+    FollowMode(machine);
+    // The target goes on screen at once, and the retraces go on from there.
+    const int64_t now = MonotonicNow();
+    clock_.Start(now);
+    clock_.Start(now - (clock_.TickTime(1) - now));
+  }
   // The frame is the state at the moment the wait begins; it goes on screen at the retrace.
   const bool changed = CaptureIfChanged(machine);
   const RetraceClock::Wait wait = clock_.WaitForRetrace();
@@ -40,6 +57,10 @@ void WindowHost::Retrace(pc::Machine& machine) {
     if (link_.frames.Publish()) link_.Notify(ShowLink::Wake::kFrameReady);
   }
   link_.Retraced(machine.Frame());
+  if (step == LeadIn::Step::kArrived) {
+    lead_.GoLive();
+    link_.Landed(machine.Frame());
+  }
   if (link_.HoldRequested()) HoldWhileAsked(machine);
   link_.DeliverKeys(machine.keyboard);
 }
@@ -47,19 +68,27 @@ void WindowHost::Retrace(pc::Machine& machine) {
 void WindowHost::HoldWhileAsked(pc::Machine& machine) {
   if (audio_ != nullptr) audio_->Hold(true);
   if (!link_.WaitWhileHeld()) EndEarly(machine);
+  // A jump asked for while held leaves from here; the run it starts holds at its target.
+  if (const auto jump = link_.TakeJump()) throw Rerun{*jump};
   if (audio_ != nullptr) audio_->Hold(false);
   // The retraces go on from now, not from where the clock stood: nothing is caught up.
   clock_.Start(MonotonicNow());
 }
 
 void WindowHost::ModeSet(pc::Machine& machine, uint8_t mode) {
-  const bool graphics = mode != 0x03;
-  if (graphics == windowOpen_) return;
-  if (!link_.WantWindow(graphics)) EndEarly(machine);
-  windowOpen_ = graphics;
-  sentDisplay_ = sentDac_ = 0;
+  graphics_ = mode != 0x03;
+  // In the lead-in the window waits for the first frame it shows.
+  if (!lead_.Virtual(machine)) FollowMode(machine);
 }
 
-pc::TimeOfDay WindowHost::Now(const pc::Machine& /*machine*/) { return LocalTimeOfDay(); }
+void WindowHost::FollowMode(pc::Machine& machine) {
+  if (graphics_ == windowOpen_ || (!graphics_ && keepWindow_)) return;
+  if (!link_.WantWindow(graphics_)) EndEarly(machine);
+  windowOpen_ = graphics_;
+  sentDisplay_ = sentDac_ = 0;
+  state_.reset();
+}
+
+pc::TimeOfDay WindowHost::Now(const pc::Machine& machine) { return lead_.Now(machine); }
 
 }  // namespace host

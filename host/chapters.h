@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The show's chapters: its seven stages, each from its first frame in the run without keys to
+// the frame before the next one's. The logo holds the pause on white after its drop, the plasma
+// the fade of colour 0 after it.
+struct Chapter {
+  std::string_view name;
+  uint64_t first;
+};
+inline constexpr Chapter kChapters[] = {
+    {"titles", 1},   {"logo", 688},    {"plasma", 1339}, {"grid", 2403},
+    {"scroller", 3153}, {"cloud", 4193}, {"credits", 5307},
+};
+inline constexpr size_t kChapterCount = sizeof kChapters / sizeof kChapters[0];
+// The last frame of the run without keys: the credits' last.
+inline constexpr uint64_t kLastFrame = 6739;
+
+// The chapter that holds frame (1 to kLastFrame; later frames are the credits').
+size_t ChapterAt(uint64_t frame);
+// A chapter's last frame.
+uint64_t ChapterLast(size_t chapter);
+std::optional<size_t> ChapterNamed(std::string_view name);
+
+// A place in the show: a chapter's name (its first frame) or a frame number from 1 to
+// kLastFrame.
+std::optional<uint64_t> ParseShowPlace(std::string_view text);
+// "expected a frame from 1 to 6739 or a chapter: titles, logo, ..." for a place that is neither.
+std::string ShowPlaceExpected();
+// "titles, logo, plasma, grid, scroller, cloud, credits".
+std::string ChapterNames();
+
+// The seconds from frame 1 to frame n on screen, at the adapter's 70.086 frames a second.
+double FrameSeconds(uint64_t frame);
+
+// The table as the programs print it: one line a chapter, its name, first frame and time
+// (minutes:seconds from the show's first frame).
+std::string ChapterTable();
+
+}  // namespace host
