@@ -91,6 +91,10 @@ bool OutputFile::Create(const std::string& path, std::string& error, int stopFd)
   }
   struct stat entry {};
   const bool present = ::lstat(path.c_str(), &entry) == 0;
+#if defined(__EMSCRIPTEN__)
+  // The page's folder in memory has one owner and no limit on names but NAME_MAX.
+  const size_t room = NAME_MAX - 8;
+#else
   struct stat folderStatus {};
   if (present && ::stat(folder.c_str(), &folderStatus) == 0 && (folderStatus.st_mode & S_ISVTX) &&
       entry.st_uid != ::geteuid() && folderStatus.st_uid != ::geteuid() && ::geteuid() != 0) {
@@ -103,6 +107,7 @@ bool OutputFile::Create(const std::string& path, std::string& error, int stopFd)
   long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   if (longest <= 0) longest = NAME_MAX;
   const size_t room = static_cast<size_t>(std::max(longest, 16L)) - 8;
+#endif
   std::string pattern = (folder / ("." + name.substr(0, room) + ".XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');

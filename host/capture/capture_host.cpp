@@ -76,13 +76,7 @@ size_t CaptureHost::Finish(std::vector<std::string>& failures) {
       ++removed;
       continue;
     }
-    // Each output's reason is one line, or one for each of its outputs.
-    size_t begin = 0;
-    while (begin <= reason.size()) {
-      const size_t end = std::min(reason.find('\n', begin), reason.size());
-      failures.push_back(reason.substr(begin, end - begin));
-      begin = end + 1;
-    }
+    failures.push_back(reason);
   }
   return removed;
 }

@@ -65,8 +65,8 @@ class CaptureHost : public pc::Host {
   // The keys of frames the run never reached, one line each.
   std::vector<std::string> MissedKeys() const;
 
-  // Completes every output (a missed clip's are discarded), one line in `failures` for each
-  // that could not be. A stop signal while they are completed ends it there: those done stay,
+  // Completes every output (a missed clip's are discarded), the reason in `failures` for each
+  // that could not be (a line for each file: the pictures' and dumps' sink has many). A stop signal while they are completed ends it there: those done stay,
   // the rest are removed. The number of unfinished outputs removed.
   size_t Finish(std::vector<std::string>& failures);
   // The number of unfinished outputs removed.

@@ -1,5 +1,6 @@
 // korvid-capture: the show on a virtual clock, writing what its frames hold.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -256,7 +257,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> failures;
   const size_t removed = capture.Finish(failures);
   if (testSignal != 0 && signalFrame == 0) ::kill(::getpid(), testSignal);
-  for (const auto& line : failures) Say(line);
+  // One line for each file that could not be completed.
+  for (const auto& reason : failures) {
+    for (size_t begin = 0; begin <= reason.size();) {
+      const size_t end = std::min(reason.find('\n', begin), reason.size());
+      Say(reason.substr(begin, end - begin));
+      begin = end + 1;
+    }
+  }
   if (!failures.empty() && exitCode == 0) exitCode = kFailedExit;
   if (host::StopSignal() != 0) {
     const std::string name = host::StopSignalName(host::StopSignal());

@@ -3,7 +3,6 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <set>
 
 #include "host/chapters.h"
 #include "host/local_time.h"
@@ -132,7 +131,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
   }
   int c;
   int longIndex = -1;
-  std::set<int> given;
+  uint64_t given = 0;  // a bit for each option seen, by its place after kTrace
   for (int at = optind == 0 ? 1 : optind;
        (c = getopt_long(argc, argv, "+", kLong, &longIndex)) != -1; at = optind) {
     const std::string_view arg = optarg != nullptr ? optarg : "";
@@ -145,10 +144,12 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       return std::nullopt;
     }
     // Each option but those that name one of many may be given once.
-    if (c != kPng && c != kDump && c != kKey && !given.insert(c).second) {
+    const uint64_t bit = uint64_t{1} << (c - kTrace);
+    if (c != kPng && c != kDump && c != kKey && (given & bit) != 0) {
       error = "--" + std::string(kLong[longIndex].name) + " given twice; it takes one value";
       return std::nullopt;
     }
+    given |= bit;
     if (kLong[longIndex].has_arg == required_argument && arg.empty()) {
       error = "--" + std::string(kLong[longIndex].name) + " given an empty value";
       return std::nullopt;
