@@ -27,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       host::ParseCaptureOptions(static_cast<int>(words.size()), argv.data(), error);
   if (!options && error.empty()) __builtin_trap();
   if (options && options->frames.first > options->frames.last) __builtin_trap();
+  if (options && !host::CheckVideoOptions(*options, error) && error.empty()) __builtin_trap();
   return 0;
 }

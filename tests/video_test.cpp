@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "host/capture/video_format.h"
+#include "host/capture/video_picture.h"
 #include "host/capture/video_pipe.h"
 #include "host/capture/video_sink.h"
+#include "host/monitor_frames.h"
 #include "tests/support/capture_run.h"
 
 namespace {
@@ -352,6 +354,54 @@ TEST(Mp4Video, TheEncodersBlocksRepeatEachSampleExactly) {
   std::filesystem::remove_all(dir);
 }
 
+// The upload's frames go to ffmpeg as the archive's do, and its filter makes the 10 x 6 blocks
+// and the 4:2:0: each chroma sample lies within one block, so every sample must come out as
+// its block, exactly.
+TEST(UploadVideo, TheEncodersBlocksKeepEachPixelsColourWhole) {
+  SKIP_WITHOUT_FFMPEG();
+  std::string error;
+  const auto format = host::VideoFormatFor("show.mp4", error, host::VideoProfile::kUpload, 60);
+  ASSERT_TRUE(format) << error;
+  const std::filesystem::path dir = test::MakeRunFolder();
+  const auto input = dir / "picture.yuv";
+  std::vector<uint8_t> planes(320 * 400 * 3);
+  uint32_t seed = 9;
+  for (auto& v : planes) {
+    seed = seed * 1103515245u + 12345u;
+    v = static_cast<uint8_t>(seed >> 16);
+  }
+  std::ofstream(input, std::ios::binary)
+      .write(reinterpret_cast<const char*>(planes.data()),
+             static_cast<std::streamsize>(planes.size()));
+  const auto args = host::EncoderArguments(*format, host::ProfileScale(format->profile, {}),
+                                           std::nullopt, "show.mp4");
+  const auto vf = std::find(args.begin(), args.end(), "-vf");
+  ASSERT_NE(vf, args.end());
+  const auto pixels = std::find(args.begin(), args.end(), "-pix_fmt");
+  ASSERT_NE(pixels, args.end());
+  ASSERT_EQ(*(pixels + 1), "yuv444p");
+  const auto out = Output("ffmpeg -v error -nostdin -f rawvideo -pix_fmt yuv444p -video_size "
+                          "320x400 -i " + Quote(input.string()) + " -vf " + Quote(*(vf + 1)) +
+                          " -f rawvideo -pix_fmt yuv420p -");
+  ASSERT_EQ(out.size(), 3200u * 2400 * 3 / 2);
+  size_t wrong = 0;
+  size_t at = 0;
+  for (size_t p = 0; p < 3; ++p) {
+    const size_t width = p == 0 ? 3200 : 1600;
+    const size_t height = p == 0 ? 2400 : 1200;
+    const size_t blockX = width / 320;
+    const size_t blockY = height / 400;
+    for (size_t y = 0; y < height; ++y) {
+      for (size_t x = 0; x < width; ++x, ++at) {
+        const uint8_t want = planes[p * 128000 + y / blockY * 320 + x / blockX];
+        wrong += static_cast<uint8_t>(out[at]) != want;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  std::filesystem::remove_all(dir);
+}
+
 // A run of korvid-capture with a chosen PATH, in a fresh run folder.
 struct PlainRun {
   int exitCode = -1;
@@ -399,12 +449,21 @@ TEST(VideoOptions, NamesAndScalesThatCannotWorkAreRefusedBeforeTheRun) {
       {{"--video-scale", "11x1"}, "--video-scale"},
       {{"--video-scale", "5x3x"}, "--video-scale"},
       {{"--video-quality", "best"}, "--video-quality"},
+      {{"--video-for", "tv"}, "--video-for"},
+      {{"--video-rate", "50"}, "--video-rate"},
+      {{"--video-rate", "60"}, "archive"},
+      {{"--video-for", "web", "--video-scale", "2x2"}, "1600 x 1200"},
+      {{"--video-for", "upload", "--video-quality", "small"}, "3200 x 2400"},
+      {{"--video-for", "upload", "--video", "show.webm"}, ".mp4"},
+      {{"--video-for", "web", "--video", "show.nut"}, ".webm"},
+      {{"--video-for", "web", "--video", "show.mkv"}, ".webm"},
+      {{"--video-for", "web", "--video-rate", "native", "--video", "show.webm"}, "milliseconds"},
   };
   for (const auto& c : cases) {
     const auto result = RunCapture(c.args);
-    EXPECT_EQ(result.exitCode, 64) << c.args[1];
+    EXPECT_EQ(result.exitCode, 64) << c.args.back();
     EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
-    EXPECT_TRUE(result.trace.empty()) << "ran although " << c.args[1];
+    EXPECT_TRUE(result.trace.empty()) << "ran although " << c.args.back();
     std::filesystem::remove_all(result.dir);
   }
 }
@@ -545,5 +604,276 @@ TEST(ClipVideo, AStoppedRunLeavesNoVideo) {
     EXPECT_TRUE(name == "korvid.exe" || name == "korvid.001" || name == "err.txt") << name;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// BT.709 in the range of video, for 8-bit R, G and B.
+double LumaOf(const uint8_t* rgb) {
+  return 16 + 219 * (0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2]) / 255;
+}
+
+// Pictures of 4 x 2 pixels, as 4:2:0 makes two chroma samples of them.
+TEST(Yuv420Pictures, LumaForEachPixelAndChromaFromTheMeanOfItsFour) {
+  struct Colour {
+    uint8_t r, g, b;
+  };
+  struct Case {
+    const char* name;
+    Colour left[4];   // the left 2 x 2: top left, top right, bottom left, bottom right
+    Colour right[4];  // the right 2 x 2
+    uint8_t y[8];     // top row, then bottom row
+    uint8_t cb[2];
+    uint8_t cr[2];
+  };
+  constexpr Colour kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kGreen{0, 255, 0},
+      kBlue{0, 0, 255};
+  const Case cases[] = {
+      // BT.709's own values for its primaries, and black and white at the ends of the range.
+      {"primaries", {kRed, kRed, kRed, kRed}, {kGreen, kGreen, kGreen, kGreen},
+       {63, 63, 173, 173, 63, 63, 173, 173}, {102, 42}, {240, 26}},
+      {"ends", {kBlack, kBlack, kBlack, kBlack}, {kWhite, kWhite, kWhite, kWhite},
+       {16, 16, 235, 235, 16, 16, 235, 235}, {128, 128}, {128, 128}},
+      // A red line over a black one, as a 400-line screen gives: the colour's half of the cell.
+      {"halves", {kRed, kRed, kBlack, kBlack}, {kBlue, kWhite, kBlue, kWhite},
+       {63, 63, 32, 235, 16, 16, 32, 235}, {115, 184}, {184, 123}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> rgb0(4 * 2 * 4);
+    const auto put = [&](int x, int y, Colour colour) {
+      uint8_t* p = &rgb0[static_cast<size_t>((y * 4 + x) * 4)];
+      p[0] = colour.r;
+      p[1] = colour.g;
+      p[2] = colour.b;
+    };
+    for (int i = 0; i < 4; ++i) {
+      put(i % 2, i / 2, c.left[i]);
+      put(2 + i % 2, i / 2, c.right[i]);
+    }
+    std::vector<uint8_t> planes(12);
+    host::Yuv420FromRgb0(rgb0.data(), 4, 2, 0, 2, planes.data());
+    const std::vector<uint8_t> want = {c.y[0], c.y[1], c.y[2], c.y[3], c.y[4], c.y[5], c.y[6],
+                                       c.y[7], c.cb[0], c.cb[1], c.cr[0], c.cr[1]};
+    EXPECT_EQ(planes, want) << c.name;
+  }
+}
+
+// A clip of the plasma, whose every frame differs from the one before.
+constexpr uint64_t kClipFirst = 1339;
+constexpr uint64_t kClipFrames = 30;
+const std::string kClip =
+    std::to_string(kClipFirst) + "-" + std::to_string(kClipFirst + kClipFrames - 1);
+
+struct Profile {
+  const char* name;
+  std::vector<std::string> args;
+  const char* file;
+  const char* codec;  // the video's, then its profile, pixels, size, rate and level
+  const char* profile;
+  const char* pixels;
+  int width;
+  int height;
+  const char* rate;
+  const char* level;  // ffprobe's, or empty where the codec names none
+  const char* sound;
+};
+
+void PrintTo(const Profile& p, std::ostream* os) { *os << p.name; }
+
+class VideoProfiles : public ::testing::TestWithParam<Profile> {};
+
+TEST_P(VideoProfiles, HoldTheirCodecSizeRateLevelAndSoundInStep) {
+  SKIP_WITHOUT_FFMPEG();
+  const Profile& p = GetParam();
+  auto args = p.args;
+  args.insert(args.end(), {"--frames", kClip, "--video", p.file});
+  const auto result = RunCapture(args, kWithSound);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto video = result.dir / p.file;
+  const auto expect = [&](const char* entry, const std::string& value) {
+    EXPECT_EQ(Probe(video, "v", std::string("stream=") + entry), value + "\n") << entry;
+  };
+  expect("codec_name", p.codec);
+  expect("profile", p.profile);
+  expect("pix_fmt", p.pixels);
+  expect("width", std::to_string(p.width));
+  expect("height", std::to_string(p.height));
+  expect("r_frame_rate", p.rate);
+  if (*p.level != 0) expect("level", p.level);
+  // Shown at 4:3 with square pixels.
+  EXPECT_EQ(Probe(video, "v", "stream=display_aspect_ratio"), "4:3\n");
+  const bool sixty = std::string(p.rate) == "60/1";
+  const uint64_t pictures = sixty ? host::RefreshesBefore(kClipFrames, 60) : kClipFrames;
+  EXPECT_EQ(Probe(video, "v", "stream=nb_read_frames", true), std::to_string(pictures) + "\n");
+  EXPECT_EQ(Probe(video, "a", "stream=codec_name"), std::string(p.sound) + "\n");
+  // MP4 and MOV with their index before the pictures, so that they play while they download.
+  if (std::filesystem::path(p.file).extension() != ".webm") {
+    const auto bytes = test::ReadFileBytes(video);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    EXPECT_LT(text.find("moov"), text.find("mdat")) << "the index is behind the pictures";
+  }
+
+  // The clip lasts as long as its frames on the adapter, in pictures and in sound, both from 0:
+  // the sound is in step with the pictures to within one picture, as in the show.
+  const auto times = PacketTimes(video, "v");
+  ASSERT_EQ(times.size(), pictures);
+  const auto timeBase = Probe(video, "v", "stream=time_base");
+  double num = 0, den = 1;
+  ASSERT_EQ(std::sscanf(timeBase.c_str(), "%lf/%lf", &num, &den), 2) << timeBase;
+  const double frame = sixty ? 1.0 / 60 : 1796.0 / 125875;
+  const double clip = static_cast<double>(kClipFrames) * 1796 / 125875;
+  // Times from the first picture's: WebM moves both streams on by the sound's priming.
+  const double start = static_cast<double>(times.front()) * num / den;
+  EXPECT_LT(start, 0.008);
+  EXPECT_NEAR(static_cast<double>(times.back()) * num / den - start + frame, clip, frame);
+  const auto soundTimes = Lines(Probe(video, "a", "packet=pts_time,duration_time"));
+  ASSERT_GE(soundTimes.size(), 2u);
+  // The encoder's first block begins before the pictures by its priming, which players leave
+  // out; WebM's times are whole milliseconds.
+  const double priming = 1024.0 / 48000;
+  const double slack = 0.001;
+  EXPECT_LE(std::stod(soundTimes[0]) - start, slack);
+  EXPECT_GE(std::stod(soundTimes[0]) - start, -priming - slack);
+  const double soundEnd =
+      std::stod(soundTimes[soundTimes.size() - 2]) + std::stod(soundTimes.back()) - start;
+  // The encoder's last block of sound is whole; the sound under the clip ends within it.
+  EXPECT_GE(soundEnd, clip - frame);
+  EXPECT_LE(soundEnd, clip + priming + frame);
+  std::filesystem::remove_all(result.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, VideoProfiles,
+    ::testing::Values(
+        Profile{"ArchiveMp4", {"--video-scale", "1x1"}, "a.mp4", "h264", "High 4:4:4 Predictive",
+                "yuv444p", 320, 400, "125875/1796", "", "aac"},
+        Profile{"WebMp4", {"--video-for", "web"}, "w.mp4", "h264", "High", "yuv420p", 1600, 1200,
+                "60/1", "42", "aac"},
+        Profile{"WebWebm", {"--video-for", "web"}, "w.webm", "vp9", "Profile 0", "yuv420p", 1600,
+                1200, "60/1", "", "opus"},
+        Profile{"WebNativeMp4", {"--video-for", "web", "--video-rate", "native"}, "w.mp4", "h264",
+                "High", "yuv420p", 1600, 1200, "125875/1796", "50", "aac"},
+        Profile{"UploadMp4", {"--video-for", "upload"}, "u.mp4", "h264", "High", "yuv420p", 3200,
+                2400, "60/1", "52", "aac"},
+        Profile{"UploadNativeMov", {"--video-for", "upload", "--video-rate", "native"}, "u.mov",
+                "h264", "High", "yuv420p", 3200, 2400, "125875/1796", "60", "aac"}),
+    [](const ::testing::TestParamInfo<Profile>& param) { return std::string(param.param.name); });
+
+// Luma planes of a picture of 8-bit RGB, and of a decoded 4:2:0 frame.
+std::vector<double> LumaPlane(const std::vector<uint8_t>& rgb) {
+  std::vector<double> luma(rgb.size() / 3);
+  for (size_t i = 0; i < luma.size(); ++i) luma[i] = LumaOf(&rgb[i * 3]);
+  return luma;
+}
+
+template <typename Value>
+double LumaSignalToNoise(const std::vector<double>& expected, const Value* got) {
+  double squares = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const double d = expected[i] - got[i];
+    squares += d * d;
+  }
+  if (squares == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(expected.size()) / squares);
+}
+
+// At 60 frames a second, picture k is the frame on screen k / 60 s into the clip, as a 60 Hz
+// monitor shows it: the picture is that frame's --png, not its neighbours'.
+struct SixtyHertzCase {
+  const char* profile;
+  int scaleX;
+  int scaleY;
+};
+
+void PrintTo(const SixtyHertzCase& c, std::ostream* os) { *os << c.profile; }
+
+class SixtyHertzVideo : public ::testing::TestWithParam<SixtyHertzCase> {};
+
+TEST_P(SixtyHertzVideo, EachPictureIsTheFrameOnScreenAtItsTime) {
+  SKIP_WITHOUT_FFMPEG();
+  const SixtyHertzCase& param = GetParam();
+  constexpr uint64_t kFrames = 300;  // 1339 to 1638: 5 s of the plasma
+  // The first frames and the seventh picture, which shows frame 7: frame 6 of the clip is on
+  // screen at no refresh. Then 2.5 s, and the last.
+  std::vector<uint64_t> pictures = {0, 1, 5, 6, 7, 150, host::RefreshesBefore(kFrames, 60) - 1};
+  ASSERT_EQ(host::FrameAtRefresh(6, 60), 7u);
+  ASSERT_EQ(host::FrameAtRefresh(150, 60), 175u);
+
+  const std::string name = std::string(param.profile) + ".mp4";
+  std::vector<std::string> args = {"--frames", std::to_string(kClipFirst) + "-" +
+                                                   std::to_string(kClipFirst + kFrames - 1),
+                                   "--video-for", param.profile, "--video", name,
+                                   "--time-of-day", "12:00:00.00"};
+  std::vector<uint64_t> frames;  // of the show, around each picture's
+  for (const uint64_t k : pictures) {
+    const uint64_t shown = kClipFirst + host::FrameAtRefresh(k, 60);
+    for (const uint64_t f : {shown - 1, shown, shown + 1}) {
+      if (f >= kClipFirst && f < kClipFirst + kFrames &&
+          std::find(frames.begin(), frames.end(), f) == frames.end()) {
+        frames.push_back(f);
+      }
+    }
+  }
+  for (const uint64_t f : frames) {
+    args.insert(args.end(), {"--png", std::to_string(f) + ":" + std::to_string(f) + ".png"});
+  }
+  const auto result = RunCapture(args, kWithSound);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto video = result.dir / name;
+
+  // Every picture at k / 60 s exactly.
+  const auto times = PacketTimes(video, "v");
+  ASSERT_EQ(times.size(), host::RefreshesBefore(kFrames, 60));
+  const auto timeBase = Probe(video, "v", "stream=time_base");
+  unsigned long long num = 0, den = 0;
+  ASSERT_EQ(std::sscanf(timeBase.c_str(), "%llu/%llu", &num, &den), 2) << timeBase;
+  for (size_t k = 0; k < times.size(); ++k) {
+    ASSERT_EQ(times[k] * num * 60, k * den) << "picture " << k;
+  }
+
+  std::string select;
+  for (const uint64_t k : pictures) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") +
+                                              std::to_string(k) + ")";
+  const auto decoded = Output("ffmpeg -v error -nostdin -i " + Quote(video.string()) +
+                              " -map 0:v -vf " + Quote("select=" + select) +
+                              " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -");
+  const size_t kPlane = 320u * 400 * static_cast<size_t>(param.scaleX * param.scaleY);
+  ASSERT_EQ(decoded.size(), pictures.size() * kPlane * 3 / 2);
+  const auto luma = [&](uint64_t frame) {
+    return LumaPlane(ScaledPng(result.dir / (std::to_string(frame) + ".png"), param.scaleX,
+                               param.scaleY));
+  };
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const auto* got = reinterpret_cast<const uint8_t*>(decoded.data() + i * kPlane * 3 / 2);
+    const uint64_t shown = kClipFirst + host::FrameAtRefresh(pictures[i], 60);
+    const auto expected = luma(shown);
+    ASSERT_EQ(expected.size(), kPlane);
+    const double chosen = LumaSignalToNoise(expected, got);
+    EXPECT_GT(chosen, 45.0) << "picture " << pictures[i] << " is not frame " << shown;
+    // Nearer the frame on screen than either neighbour, and far from a neighbour that differs
+    // from it by more than the encoder's loss could hide.
+    for (const uint64_t neighbour : {shown - 1, shown + 1}) {
+      if (std::find(frames.begin(), frames.end(), neighbour) == frames.end()) continue;
+      const auto other = luma(neighbour);
+      if (other == expected) continue;
+      const double near = LumaSignalToNoise(other, got);
+      EXPECT_LT(near, chosen) << "picture " << pictures[i] << " is nearer frame " << neighbour
+                              << " than " << shown;
+      if (LumaSignalToNoise(other, expected.data()) < 40.0) {
+        EXPECT_LT(near, 45.0) << "picture " << pictures[i] << " is as near frame " << neighbour
+                              << " as " << shown;
+      }
+    }
+  }
+  std::filesystem::remove_all(result.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, SixtyHertzVideo,
+                         ::testing::Values(SixtyHertzCase{"web", 5, 3},
+                                           SixtyHertzCase{"upload", 10, 6}),
+                         [](const ::testing::TestParamInfo<SixtyHertzCase>& c) {
+                           return std::string(c.param.profile);
+                         });
 
 }  // namespace

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   host::WatchStopSignals();
   std::string error;
   auto options = host::ParseCaptureOptions(argc, argv, error);
-  if (!options) {
+  if (!options || !host::CheckVideoOptions(*options, error)) {
     std::cerr << "korvid-capture: " << host::Printable(error) << '\n' << host::CaptureUsage();
     return kUsageExit;
   }
@@ -208,7 +208,8 @@ int main(int argc, char** argv) {
   if (options->videoPath) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
                                 ::isatty(STDERR_FILENO) != 0, options->frames, error,
-                                options->videoQuality);
+                                options->videoQuality, options->videoProfile,
+                                options->VideoRate());
     if (!video) {
       Say(error);
       return kCannotCreateExit;

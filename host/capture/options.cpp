@@ -71,8 +71,9 @@ bool ParseFrameRange(std::string_view text, FrameRange& out) {
 std::string CaptureUsage() {
   return "Usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
-         "                      [--video FILE] [--video-scale XxY] [--video-quality Q]\n"
-         "                      [--frames A-B] [--dir DIR]\n"
+         "                      [--video FILE] [--video-for P] [--video-rate R]\n"
+         "                      [--video-scale XxY] [--video-quality Q] [--frames A-B]\n"
+         "                      [--dir DIR]\n"
          "       korvid-capture --chapters | --help | --version\n"
          "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
          "by default the folder of korvid-capture itself, or the installed show's folder.\n"
@@ -86,10 +87,16 @@ std::string CaptureUsage() {
          "  --wav FILE            the sound the chosen device plays, from the music's start to\n"
          "                        the end of the run: 8-bit mono WAV at the mixing rate\n"
          "  --video FILE          the run as a video made by ffmpeg: .mp4, .m4v, .mov (H.264)\n"
-         "                        or .nut (FFV1, lossless)\n"
-         "  --video-scale XxY     each pixel as X by Y in the video (default 5x3: 1600 x 1200)\n"
-         "  --video-quality Q     H.264's effort: fast (default), or small for files half\n"
-         "                        the size in twice the time\n"
+         "                        or .nut (FFV1, lossless); .webm (VP9) with --video-for web\n"
+         "  --video-for P         archive (default): every frame at 70.086 a second, full\n"
+         "                        colour; web: 1600 x 1200 H.264 High 4:2:0 (or VP9) that\n"
+         "                        browsers and phones play; upload: 3200 x 2400 H.264 High\n"
+         "                        4:2:0 for video sites\n"
+         "  --video-rate R        web and upload: 60 (default), the frames a 60 Hz monitor\n"
+         "                        shows, or native, every frame at 70.086 a second\n"
+         "  --video-scale XxY     archive: each pixel as X by Y (default 5x3: 1600 x 1200)\n"
+         "  --video-quality Q     archive: H.264's effort, fast (default), or small for files\n"
+         "                        half the size in twice the time\n"
          "  --frames A-B          --wav and --video hold frames A to B; the run stops after B;\n"
          "                        A and B frame numbers or chapters (from a chapter's first\n"
          "                        frame, to its last), or one chapter alone: --frames plasma\n"
@@ -105,7 +112,7 @@ std::string CaptureUsage() {
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
   enum {
     kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
-    kVersion, kVideoQuality, kChapterList
+    kVersion, kVideoQuality, kChapterList, kVideoFor, kVideoRate
   };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
@@ -121,6 +128,8 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"version", no_argument, nullptr, kVersion},
                                  {"video-quality", required_argument, nullptr, kVideoQuality},
                                  {"chapters", no_argument, nullptr, kChapterList},
+                                 {"video-for", required_argument, nullptr, kVideoFor},
+                                 {"video-rate", required_argument, nullptr, kVideoRate},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
   optind = 0;  // GNU getopt starts afresh
@@ -184,7 +193,6 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       }
       case kVideo:
-        if (!VideoFormatFor(std::string(arg), error)) return std::nullopt;
         options.videoPath = std::string(arg);
         break;
       case kVideoScale: {
@@ -194,6 +202,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
           return std::nullopt;
         }
         options.videoScale = *scale;
+        options.videoScaleChosen = true;
         break;
       }
       case kWav:
@@ -226,6 +235,25 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
           return std::nullopt;
         }
         options.videoQuality = *quality;
+        options.videoQualityChosen = true;
+        break;
+      }
+      case kVideoFor: {
+        const auto profile = ParseVideoProfile(arg);
+        if (!profile) {
+          error = "expected --video-for archive, web or upload, got '" + std::string(arg) + "'";
+          return std::nullopt;
+        }
+        options.videoProfile = *profile;
+        break;
+      }
+      case kVideoRate: {
+        const auto rate = ParseVideoRate(arg);
+        if (!rate) {
+          error = "expected --video-rate 60 or native, got '" + std::string(arg) + "'";
+          return std::nullopt;
+        }
+        options.videoRate = *rate;
         break;
       }
       default:
@@ -238,6 +266,33 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
     return std::nullopt;
   }
   return options;
+}
+
+bool CheckVideoOptions(const CaptureOptions& options, std::string& error) {
+  if (options.videoProfile != VideoProfile::kArchive &&
+      (options.videoScaleChosen || options.videoQualityChosen)) {
+    error = std::string(options.videoScaleChosen ? "--video-scale" : "--video-quality") +
+            " is for archives: --video-for " +
+            (options.videoProfile == VideoProfile::kWeb ? "web is 1600 x 1200"
+                                                        : "upload is 3200 x 2400") +
+            " at a quality of its own";
+    return false;
+  }
+  if (options.videoProfile == VideoProfile::kArchive &&
+      options.videoRate.value_or(kNativeRate) != kNativeRate) {
+    error = "--video-rate 60 is for --video-for web or upload: an archive keeps every frame at "
+            "the adapter's 70.086 a second";
+    return false;
+  }
+  if (options.videoPath &&
+      !VideoFormatFor(*options.videoPath, error, options.videoProfile, options.VideoRate())) {
+    return false;
+  }
+  return true;
+}
+
+int CaptureOptions::VideoRate() const {
+  return videoRate.value_or(videoProfile == VideoProfile::kArchive ? kNativeRate : 60);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "host/capture/video_picture.h"
+#include "host/monitor_frames.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -33,9 +34,9 @@ uint64_t VideoFrames(FrameRange frames) {
   return frames.first <= last ? last - frames.first + 1 : 0;
 }
 
-VideoProgress::VideoProgress(std::string path, uint64_t total)
-    : path_(std::move(path)), total_(total), start_(std::chrono::steady_clock::now()),
-      shown_(start_) {}
+VideoProgress::VideoProgress(std::string path, uint64_t total, double framesPerSecond)
+    : path_(std::move(path)), total_(total), framesPerSecond_(framesPerSecond),
+      start_(std::chrono::steady_clock::now()), shown_(start_) {}
 
 void VideoProgress::Update(uint64_t frames) {
   if (interrupted_) return;
@@ -69,14 +70,21 @@ double VideoProgress::Seconds() const {
 
 double VideoProgress::Speed(uint64_t frames) const {
   const double seconds = Seconds();
-  return seconds > 0 ? static_cast<double>(frames) / kFramesPerSecond / seconds : 0;
+  return seconds > 0 ? static_cast<double>(frames) / framesPerSecond_ / seconds : 0;
 }
 
 VideoSink::VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
                      CaptureSound& sound, bool progress, FrameRange frames)
     : encoder_(std::move(encoder)), output_(std::move(output)), path_(output_.Path()),
       first_(frames.first), format_(std::move(format)), scale_(scale), sound_(&sound) {
-  if (progress) progress_.emplace(path_, VideoFrames(frames));
+  if (progress) {
+    const uint64_t shown = VideoFrames(frames);
+    if (format_.rate == kNativeRate) {
+      progress_.emplace(path_, shown, kFramesPerSecond);
+    } else {
+      progress_.emplace(path_, RefreshesBefore(shown, Rate()), format_.rate);
+    }
+  }
 }
 
 bool VideoSink::Start() {
@@ -104,16 +112,13 @@ bool VideoSink::Start() {
   // reads its inputs in turn then always finds the one it wants.
   if (soundRate_ > 0) soundPipe_ = std::make_unique<PipeWriter>(std::move(sound.write), 0);
 
-  // The palette lookup (and for BGR0 the blocks) is made on the writer's thread, off the show's.
-  const VideoScale piped = PipedScale(format_.pixels, scale_);
-  auto frame = std::make_shared<std::vector<uint8_t>>(VideoFrameBytes(piped, format_.pixels));
+  // The palette lookup (and the blocks, where they are made here) is made on the writer's
+  // thread, off the show's.
+  auto framer = std::make_shared<VideoFramer>(PipedScale(format_.pixels, scale_), format_.pixels);
   pictures_ = std::make_unique<PipeWriter>(
       std::move(pictures.write), kWaitingFrames,
-      [frame, scale = piped, pixels = format_.pixels](
-          const std::vector<uint8_t>& chunk) -> std::span<const uint8_t> {
-        MakeVideoFrame(chunk.data(), chunk.data() + kPaletteOffset, scale, pixels,
-                       frame->data());
-        return *frame;
+      [framer](const std::vector<uint8_t>& chunk) -> std::span<const uint8_t> {
+        return framer->Make(chunk.data(), chunk.data() + kPaletteOffset);
       });
   errors_ = std::make_unique<ErrorRelay>(std::move(errors.read), [this] { EncoderFails(); });
   return true;
@@ -146,18 +151,28 @@ void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& stat
                              CaptureSound::SamplesAfter(first_, soundRate_));
     }
   }
-  auto chunk = pictures_->Spare();
-  chunk.resize(kChunkSize);
-  const auto& picture = state.Picture();
-  std::memcpy(chunk.data(), picture.data(), picture.size());
-  state.Dac8(chunk.data() + kPaletteOffset);
-  pictures_->Push(std::move(chunk));
+  lastFrame_ = frame;
+  // At 60 a second the video holds the pictures a 60 Hz monitor shows: this frame in each
+  // refresh that comes while it is on screen, which is at most one, and often none.
+  const uint64_t shown = format_.rate == kNativeRate
+                             ? 1
+                             : RefreshesBefore(frame - first_ + 1, Rate()) -
+                                   RefreshesBefore(frame - first_, Rate());
+  for (uint64_t i = 0; i < shown; ++i) {
+    auto chunk = pictures_->Spare();
+    chunk.resize(kChunkSize);
+    const auto& picture = state.Picture();
+    std::memcpy(chunk.data(), picture.data(), picture.size());
+    state.Dac8(chunk.data() + kPaletteOffset);
+    pictures_->Push(std::move(chunk));
+    ++frames_;
+  }
   // A picture pipe given up on: the sound's is closed too, so that ffmpeg sees the end of both.
   if (pictures_->Failed() && soundPipe_) soundPipe_->Abandon();
-  ++frames_;
-  lastFrame_ = frame;
   if (progress_) progress_->Update(pictures_->Written());
 }
+
+uint64_t VideoSink::Rate() const { return static_cast<uint64_t>(format_.rate); }
 
 void VideoSink::PushSound(std::span<const uint8_t> samples, uint64_t due) {
   // Exactly the samples that fit the frames so far, silence where there is no music, so that
@@ -311,12 +326,12 @@ std::optional<std::string> FindVideoEncoder() { return FindOnPath("ffmpeg"); }
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
                                          FrameRange frames, std::string& error,
-                                         VideoQuality quality) {
-  auto format = VideoFormatFor(output.Path(), error);
+                                         VideoQuality quality, VideoProfile profile, int rate) {
+  auto format = VideoFormatFor(output.Path(), error, profile, rate);
   if (!format) return nullptr;
   format->quality = quality;
-  return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format), scale, sound,
-                                     progress, frames);
+  return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format),
+                                     ProfileScale(profile, scale), sound, progress, frames);
 }
 
 }  // namespace host

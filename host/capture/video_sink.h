@@ -22,8 +22,9 @@ uint64_t VideoFrames(FrameRange frames);
 // place a few times a second.
 class VideoProgress {
  public:
-  // `total`: the frames the video will most likely hold (0 when not known).
-  VideoProgress(std::string path, uint64_t total);
+  // `total`: the frames the video will most likely hold (0 when not known); framesPerSecond:
+  // the video's.
+  VideoProgress(std::string path, uint64_t total, double framesPerSecond);
   void Update(uint64_t frames);
   // The encoder has something to say: the line ends, so that its words stand on their own.
   void Interrupt();
@@ -36,13 +37,15 @@ class VideoProgress {
 
   std::string path_;
   uint64_t total_;
+  double framesPerSecond_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point shown_;
   std::atomic<bool> interrupted_{false};
 };
 
-// Every frame of the run, exactly once, to ffmpeg: the picture through one pipe, the sound of
-// the frame through another, each pipe written on its own thread while the show goes on.
+// Every frame of the run, exactly once (or, at 60 frames a second, as a 60 Hz monitor shows
+// them), to ffmpeg: the picture through one pipe, the sound of the frame through another, each
+// pipe written on its own thread while the show goes on.
 class VideoSink : public FrameSink {
  public:
   // The frames of `frames` the run goes through, into `output`.
@@ -67,6 +70,7 @@ class VideoSink : public FrameSink {
   void EncoderFails();
   // The samples, cut or filled with silence to make `due` samples sent in all.
   void PushSound(std::span<const uint8_t> samples, uint64_t due);
+  uint64_t Rate() const;
 
   std::string encoder_;
   OutputFile output_;
@@ -82,7 +86,7 @@ class VideoSink : public FrameSink {
   bool cut_ = false;  // the run stopped after the last frame asked for
   bool finished_ = false;
   std::string failure_;
-  uint64_t frames_ = 0;
+  uint64_t frames_ = 0;  // pictures sent
   std::optional<VideoProgress> progress_;
   ChildProcess encoderProcess_;
   std::unique_ptr<PipeWriter> pictures_;
@@ -98,10 +102,12 @@ std::optional<std::string> FindVideoEncoder();
 
 // A sink writing the output file (created by the caller, so that a name that cannot be written
 // is reported before the run) with the encoder at `encoder`, of the frames in `frames`; nothing
-// with the reason when the name asks for no format it knows.
+// with the reason when the name asks for no format it knows. `scale` is the archive's blocks.
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
                                          FrameRange frames, std::string& error,
-                                         VideoQuality quality = VideoQuality::kFast);
+                                         VideoQuality quality = VideoQuality::kFast,
+                                         VideoProfile profile = VideoProfile::kArchive,
+                                         int rate = kNativeRate);
 
 }  // namespace host
