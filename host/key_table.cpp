@@ -1,6 +1,7 @@
 #include "host/key_table.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -204,5 +205,28 @@ std::optional<PcKey> PcKeyAtCode(std::string_view code) {
   }
   return std::nullopt;
 }
+
+std::optional<pc::KeyStroke> KeystrokeTyping(char character) {
+  if (character < 32 || character > 126) return std::nullopt;
+  for (const bool shift : {false, true}) {
+    for (uint8_t scan = 0x01; scan < kNormal.size(); ++scan) {
+      if ((shift ? kShifted : kNormal)[scan] == character) {
+        return BiosKeystroke(PcKey{scan}, KeyModifiers{.shift = shift});
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<pc::KeyStroke> KeyStrokeByName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return pc::KeyByName(lower == "esc" ? "escape" : lower);
+}
+
+const std::string_view kKeyNames =
+    "space, enter, escape (esc), a to z, 0 to 9, up, down, left, right, f1 to f10";
 
 }  // namespace host

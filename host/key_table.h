@@ -47,4 +47,15 @@ extern const size_t kKeyPositionCount;
 std::optional<PcKey> PcKeyAtUsage(int usage);
 std::optional<PcKey> PcKeyAtCode(std::string_view code);
 
+// The key stroke that types a printable character (32 to 126) on the US layout, as the key of
+// the main block that gives it, with Shift where it needs it: how a phone's keyboard, which
+// names characters rather than keys, types on the PC.
+std::optional<pc::KeyStroke> KeystrokeTyping(char character);
+
+// A key stroke by the name a user gives it (the capture program's --key, the page's key=): the
+// machine's key names in any case, and "esc" for escape.
+std::optional<pc::KeyStroke> KeyStrokeByName(std::string_view name);
+// Those names, as a message lists them.
+extern const std::string_view kKeyNames;
+
 }  // namespace host

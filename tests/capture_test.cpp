@@ -106,6 +106,20 @@ TEST_F(DriverFrames, AKeyInTheFadeChangesNothing) {
   }
 }
 
+// A key's name is taken in any case: Space is space.
+TEST_F(DriverFrames, KeyNamesAreTakenInAnyCase) {
+  const auto lower = RunCapture({"--key", "60:space", "--frames", "1-400"});
+  const auto mixed = RunCapture({"--key", "60:Space", "--frames", "1-400"});
+  ASSERT_EQ(mixed.exitCode, 0) << mixed.err;
+  ASSERT_EQ(mixed.trace.size(), lower.trace.size());
+  bool changed = false;
+  for (uint64_t f = 1; f <= 400; ++f) {
+    EXPECT_EQ(mixed.Frame(f).pictureCrc, lower.Frame(f).pictureCrc) << f;
+    changed = changed || mixed.Frame(f).pictureCrc != run->Frame(f).pictureCrc;
+  }
+  EXPECT_TRUE(changed) << "the key changes the title";
+}
+
 TEST(CaptureOutputs, PngAndDumpHoldTheFrameAsTheTraceSaysIt) {
   const auto result = RunCapture({"--png", "3:three.png", "--dump", "3:three.bin",
                                   "--time-of-day", "23:59:59.99"});
@@ -615,7 +629,11 @@ TEST(CaptureOptions, MistakesNameWhatIsWrongInTheFirstLine) {
       {{"--tr", "t.csv"}, "unknown option '--tr'"},
       {{"--trac=t.csv"}, "unknown option '--trac'"},
       {{"--key", "18446744073709551616"}, "with a frame number from 1"},
-      {{"--key", "5:nokey"}, "unknown key name 'nokey'"},
+      {{"--key", "5:nokey"}, "unknown key name \"nokey\"; the names are space, enter, escape"},
+      {{"--key", "5:" + std::string(5000, 'x')},
+       "--key \"5:" + std::string(78, 'x') + "...\": unknown key name \"" +
+           std::string(80, 'x') + "...\"; the names"},
+      {{"--time-of-day", "noon"}, "expected --time-of-day HH:MM:SS.hh, got \"noon\""},
       {{"--frames", "200-100"}, "--frames A-B"},
       {{"--frames", "0-100"}, "--frames A-B"},
       {{"--frames", "100"}, "--frames A-B"},

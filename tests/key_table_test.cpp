@@ -53,4 +53,50 @@ TEST(KeyTable, EachPlaceHasOneNameOfEachKind) {
   }
 }
 
+// Users name keys in any case; the machine's names are the lower-case ones.
+TEST(KeyTable, KeyNamesInAnyCase) {
+  struct Case {
+    const char* name;
+    int scan;  // -1: no such key
+  };
+  const Case cases[] = {
+      {"space", 0x39}, {"Space", 0x39}, {"SPACE", 0x39}, {"Escape", 0x01}, {"esc", 0x01},
+      {"ESC", 0x01},   {"Enter", 0x1C}, {"F10", 0x44},   {"A", 0x1E},      {"Up", 0x48},
+      {"tab", -1},     {"F11", -1},     {"", -1},        {"escape ", -1},
+  };
+  for (const Case& c : cases) {
+    const auto key = host::KeyStrokeByName(c.name);
+    if (c.scan < 0) {
+      EXPECT_FALSE(key) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(key) << c.name;
+    EXPECT_EQ(key->scan, c.scan) << c.name;
+  }
+}
+
+// A character a phone's keyboard types is the key of the US layout that gives it, shifted where
+// it must be, and reads back as that character.
+TEST(KeyTable, CharactersAreTypedByTheirKeys) {
+  struct Case {
+    char character;
+    int scan;
+  };
+  const Case cases[] = {{'2', 0x03}, {'0', 0x0B}, {'a', 0x1E}, {'A', 0x1E}, {' ', 0x39},
+                        {'@', 0x03}, {'?', 0x35}, {'~', 0x29}, {'|', 0x2B}};
+  for (const Case& c : cases) {
+    const auto key = host::KeystrokeTyping(c.character);
+    ASSERT_TRUE(key) << c.character;
+    EXPECT_EQ(key->scan, c.scan) << c.character;
+    EXPECT_EQ(key->character, static_cast<uint8_t>(c.character)) << c.character;
+  }
+  for (int c = 32; c <= 126; ++c) {
+    const auto key = host::KeystrokeTyping(static_cast<char>(c));
+    ASSERT_TRUE(key) << c;
+    EXPECT_EQ(key->character, c);
+  }
+  EXPECT_FALSE(host::KeystrokeTyping('\n'));
+  EXPECT_FALSE(host::KeystrokeTyping('\x7f'));
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/web/dialogue_choice.h"
 #include "host/web/page_options.h"
 #include "host/web/text_screen.h"
 #include "pc/rom_font.h"
@@ -39,17 +41,96 @@ TEST(WebPageOptions, SoundAnswersTheQuestions) {
 
 TEST(WebPageOptions, TheVirtualRunTakesTheCaptureProgramsKeysAndTime) {
   std::string error;
-  const auto options =
-      host::ParsePageOptions("capture=virtual&key=12&key=30%3Aup&time=12:00:00.00&x=1", error);
+  const auto options = host::ParsePageOptions(
+      "capture=virtual&key=12&key=30%3AUp&key=31:ESC&time=12:00:00.00&x=1", error);
   ASSERT_TRUE(options) << error;
   EXPECT_TRUE(options->virtualCapture);
-  EXPECT_EQ(options->keys, (Lines{"12", "30:up"}));
-  EXPECT_EQ(options->time, "12:00:00.00");
+  ASSERT_EQ(options->keys.size(), 3u);
+  EXPECT_EQ(options->keys[0].frame, 12u);
+  EXPECT_EQ(options->keys[0].key.scan, 0x39);
+  EXPECT_EQ(options->keys[1].frame, 30u);
+  EXPECT_EQ(options->keys[1].key.scan, 0x48);
+  EXPECT_EQ(options->keys[2].key.scan, 0x01);
+  ASSERT_TRUE(options->time);
+  EXPECT_EQ(options->time->hour, 12);
   EXPECT_FALSE(options->answers);
 
   for (const char* wrong : {"capture=real", "key=12", "time=12:00:00.00", "sound=sb:100"}) {
     EXPECT_FALSE(host::ParsePageOptions(wrong, error)) << wrong;
   }
+}
+
+// A mistake in the address is told in the address's own words, quoting at most part of a line
+// of a long value, and names the parameters to leave out for an address that plays.
+TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
+  const std::string huge(100000, '7');
+  struct Case {
+    std::string query;
+    std::string line;
+    Lines wrong;
+  };
+  const Case cases[] = {
+      {"capture=virtual&key=-5", "expected key=N[:NAME] with a frame number from 1, got \"-5\"",
+       {"key=-5"}},
+      {"capture=virtual&time=garbage", "expected time=HH:MM:SS.hh, got \"garbage\"",
+       {"time=garbage"}},
+      {"capture=virtual&key=12%3Anokey",
+       "key=\"12:nokey\": unknown key name \"nokey\"; the names are space, enter, escape (esc),"
+       " a to z, 0 to 9, up, down, left, right, f1 to f10, in any case",
+       {"key=12%3Anokey"}},
+      {"capture=virtual&key=" + huge,
+       "expected key=N[:NAME] with a frame number from 1, got \"" + huge.substr(0, 80) + "...\"",
+       {"key=" + huge}},
+      {"sound=sb:" + huge,
+       "sound=\"sb:" + huge.substr(0, 77) + "...\": the rate is not a whole number",
+       {"sound=sb:" + huge}},
+      {"sound=sb:3000&x=1", "sound=\"sb:3000\": the rate must be from 4000 to 25000",
+       {"sound=sb:3000"}},
+      {"key=12&sound=none&time=12:00:00.00", "key= and time= go with capture=virtual",
+       {"key=12", "time=12:00:00.00"}},
+      {"capture=real", "capture=\"real\": the only capture is virtual", {"capture=real"}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    Lines wrong;
+    EXPECT_FALSE(host::ParsePageOptions(c.query, error, {}, &wrong)) << c.query.substr(0, 40);
+    EXPECT_EQ(error, c.line);
+    EXPECT_LE(error.size(), 160u);
+    EXPECT_EQ(wrong, c.wrong) << c.query.substr(0, 40);
+  }
+  // A wrong place: the page without it is the address without that parameter, or without its
+  // fragment.
+  std::string error;
+  Lines wrong;
+  EXPECT_FALSE(host::ParsePageOptions("sound=none&start=nowhere", error, {}, &wrong));
+  EXPECT_EQ(wrong, Lines{"start=nowhere"});
+  EXPECT_FALSE(host::ParsePageOptions("sound=none", error, "t=nowhere", &wrong));
+  EXPECT_EQ(wrong, Lines{"#t=nowhere"});
+}
+
+// A tap answers the question being asked with the number of the choice tapped, and nothing else
+// on the screen answers.
+TEST(WebDialogue, AChoiceOfTheQuestionAskedAnswersIt) {
+  host::TextScreen screen;
+  screen.Write("Sound Device?\n0=No Sound\n1=PC Speaker\n2=Soundblaster at 220H\n");
+  struct Case {
+    int row;
+    std::optional<std::string> answer;
+  };
+  for (const Case& c : {Case{0, std::nullopt}, Case{1, "0"}, Case{2, "1"}, Case{3, "2"},
+                        Case{4, std::nullopt}, Case{24, std::nullopt}, Case{-1, std::nullopt}}) {
+    EXPECT_EQ(host::ChoiceAtRow(screen, c.row), c.answer) << c.row;
+  }
+  screen.Write("2\nMixing Rate?\n8000=286,386SX\n10000=slow 386\n16000=fast 386\n20000=faster\n");
+  for (const Case& c : {Case{1, std::nullopt}, Case{3, std::nullopt}, Case{4, std::nullopt},
+                        Case{5, std::nullopt}, Case{6, "8000"}, Case{8, "16000"},
+                        Case{9, "20000"}, Case{10, std::nullopt}}) {
+    EXPECT_EQ(host::ChoiceAtRow(screen, c.row), c.answer) << c.row;
+  }
+  // Once answered, the choices are history.
+  screen.Write("16000\nSome text?\n");
+  EXPECT_EQ(host::ChoiceAtRow(screen, 8), std::nullopt);
+  EXPECT_EQ(host::ChoiceAtRow(screen, 11), std::nullopt);
 }
 
 // The text screen keeps 25 rows of 80, wraps long lines, scrolls, and rubs out with Backspace.

@@ -44,11 +44,11 @@ pc::TimeOfDay CaptureHost::Now(const pc::Machine& machine) {
   return pc::FromHundredths(startHundredths_ + machine.Frame() * 100 * 1796 / 125875);
 }
 
-std::vector<std::string> CaptureHost::MissedKeys() const {
+std::vector<std::string> CaptureHost::MissedKeys(std::string_view option) const {
   std::vector<std::string> missed;
   for (const auto& entry : keys_) {
-    missed.push_back("frame " + std::to_string(entry.first) + " not reached: --key " +
-                     std::to_string(entry.first));
+    missed.push_back("frame " + std::to_string(entry.first) + " not reached: " +
+                     std::string(option) + std::to_string(entry.first));
   }
   return missed;
 }

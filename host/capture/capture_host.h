@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/capture/options.h"
@@ -62,8 +63,9 @@ class CaptureHost : public pc::Host {
   uint64_t LastFrame() const { return lastFrame_; }
   // The run ended before the first frame of the clip.
   bool ClipMissed() const { return !clipSinks_.empty() && lastFrame_ < clipFirst_; }
-  // The keys of frames the run never reached, one line each.
-  std::vector<std::string> MissedKeys() const;
+  // The keys of frames the run never reached, one line each, naming the key as `option` does
+  // ("--key ", or "key=" in the page's address) with its frame.
+  std::vector<std::string> MissedKeys(std::string_view option = "--key ") const;
 
   // Completes every output (a missed clip's are discarded), the reason in `failures` for each
   // that could not be (a line for each file: the pictures' and dumps' sink has many). A stop signal while they are completed ends it there: those done stay,

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/chapters.h"
+#include "host/key_table.h"
 #include "host/local_time.h"
 #include "host/long_options.h"
 #include "host/standard_streams.h"
@@ -22,23 +23,6 @@ bool ParseFrameFile(std::string_view text, FrameFile& out) {
   if (colon == std::string_view::npos || colon + 1 == text.size()) return false;
   out.path = std::string(text.substr(colon + 1));
   return ParseFrame(text.substr(0, colon), out.frame);
-}
-
-// False with the reason in error.
-bool ParseKey(std::string_view text, ScheduledKey& out, std::string& error) {
-  const auto colon = text.find(':');
-  const std::string_view name = colon == std::string_view::npos ? "space" : text.substr(colon + 1);
-  if (!ParseFrame(text.substr(0, colon), out.frame)) {
-    error = "expected --key N[:NAME] with a frame number from 1, got '" + Printable(text) + "'";
-    return false;
-  }
-  const auto key = pc::KeyByName(name);
-  if (!key) {
-    error = "--key " + Printable(text) + ": unknown key name '" + Printable(name) + "'";
-    return false;
-  }
-  out.key = *key;
-  return true;
 }
 
 // A-B, each a frame number or a chapter's name (from its first frame, to its last), or the
@@ -66,7 +50,42 @@ bool ParseFrameRange(std::string_view text, FrameRange& out) {
   return out.first <= out.last;
 }
 
+// "--key VALUE", "key=VALUE": the value as the option's spelling joins it.
+std::string Spelled(std::string_view option, std::string_view value) {
+  return std::string(option) + (option.ends_with('=') ? "" : " ") + std::string(value);
+}
+
 }  // namespace
+
+bool ParseScheduledKey(std::string_view text, ScheduledKey& out, std::string& error,
+                       std::string_view option) {
+  const auto colon = text.find(':');
+  const std::string_view name = colon == std::string_view::npos ? "space" : text.substr(colon + 1);
+  if (!ParseFrame(text.substr(0, colon), out.frame)) {
+    error = "expected " + Spelled(option, "N[:NAME]") + " with a frame number from 1, got " +
+            Quoted(text);
+    return false;
+  }
+  const auto key = KeyStrokeByName(name);
+  if (!key) {
+    error = Spelled(option, Quoted(text)) + ": unknown key name " + Quoted(name) +
+            "; the names are " + std::string(kKeyNames) + ", in any case";
+    return false;
+  }
+  out.key = *key;
+  return true;
+}
+
+bool ParseTimeOption(std::string_view text, pc::TimeOfDay& out, std::string& error,
+                     std::string_view option) {
+  const auto time = ParseTimeOfDay(text);
+  if (!time) {
+    error = "expected " + Spelled(option, "HH:MM:SS.hh") + ", got " + Quoted(text);
+    return false;
+  }
+  out = *time;
+  return true;
+}
 
 std::string CaptureUsage() {
   return "Usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"
@@ -83,6 +102,7 @@ std::string CaptureUsage() {
          "  --dump N:FILE         video memory, DAC, registers and font of frame N\n"
          "  --key N[:NAME]        a key stroke in frame N's retrace: space (default), enter,\n"
          "                        escape, a to z, 0 to 9, up, down, left, right, f1 to f10\n"
+         "                        (in any case; esc for escape)\n"
          "  --time-of-day T       the clock's time at the start, HH:MM:SS.hh\n"
          "  --wav FILE            the sound the chosen device plays, from the music's start to\n"
          "                        the end of the run: 8-bit mono WAV at the mixing rate\n"
@@ -179,17 +199,14 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       }
       case kKey: {
         ScheduledKey key;
-        if (!ParseKey(arg, key, error)) return std::nullopt;
+        if (!ParseScheduledKey(arg, key, error)) return std::nullopt;
         options.keys.push_back(key);
         break;
       }
       case kTimeOfDay: {
-        const auto time = ParseTimeOfDay(arg);
-        if (!time) {
-          error = "expected --time-of-day HH:MM:SS.hh, got '" + Printable(arg) + "'";
-          return std::nullopt;
-        }
-        options.timeOfDay = *time;
+        pc::TimeOfDay time;
+        if (!ParseTimeOption(arg, time, error)) return std::nullopt;
+        options.timeOfDay = time;
         break;
       }
       case kVideo:

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/capture/video_format.h"
@@ -49,6 +50,14 @@ struct CaptureOptions {
   // The rate the video is made at.
   int VideoRate() const;
 };
+
+// A key stroke N[:NAME] as --key takes it, and a time of day HH:MM:SS.hh as --time-of-day
+// takes it; on a mistake false, with one line in error that names the value as `option` spells
+// it ("--key" on the command line, "key=" in the page's address).
+bool ParseScheduledKey(std::string_view text, ScheduledKey& out, std::string& error,
+                       std::string_view option = "--key");
+bool ParseTimeOption(std::string_view text, pc::TimeOfDay& out, std::string& error,
+                     std::string_view option = "--time-of-day");
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error);

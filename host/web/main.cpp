@@ -18,6 +18,8 @@
 #include "host/chapters.h"
 #include "host/host_keys.h"
 #include "host/key_table.h"
+#include "host/web/dialogue_choice.h"
+#include "host/window/logo_icon.h"
 #include "host/local_time.h"
 #include "host/output_file.h"
 #include "host/web/page_bridge.h"
@@ -61,37 +63,23 @@ void Refuse(host::PageConsole& console, const std::string& line, bool capture) {
   host::page::Finished(kUsageExit, capture);
 }
 
-// The virtual run: the capture program's host and trace, the answers of ?sound=, the keys and
-// time of day of the address; the trace goes to window.korvidTrace.
+// The virtual run: the capture program's host and trace, the answers of ?sound= typed as the
+// terminal shows them, the keys and time of day of the address; the trace goes to
+// window.korvidTrace.
 int RunVirtual(const host::PageOptions& page, host::PageConsole& console) {
-  std::vector<std::string> args{"korvid-capture", "--trace", kTracePath};
-  for (const auto& key : page.keys) args.insert(args.end(), {"--key", key});
-  if (page.time) args.insert(args.end(), {"--time-of-day", *page.time});
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  std::string error;
-  const auto options =
-      host::ParseCaptureOptions(static_cast<int>(argv.size()), argv.data(), error);
-  if (!options) {
-    Refuse(console, error, true);
-    return kUsageExit;
-  }
-  std::string answers;
   for (const auto& line : page.answers.value_or(std::vector<std::string>{"0"})) {
-    answers += line + '\n';
+    console.TypeAhead(line);
   }
-  std::istringstream in(answers);
-
   host::CaptureSound sound;
-  YieldingCaptureHost capture(options->keys,
-                              options->timeOfDay.value_or(host::LocalTimeOfDay()));
+  YieldingCaptureHost capture(page.keys, page.time.value_or(host::LocalTimeOfDay()));
   host::OutputFile traceFile;
+  std::string error;
   if (!traceFile.Create(kTracePath, error)) {
     Refuse(console, error, true);
     return kUsageExit;
   }
   capture.AddSink(host::MakeTraceSink(std::move(traceFile)));
-  pc::Machine machine(capture, in, console.Out());
+  pc::Machine machine(capture, console.In(), console.Out());
   machine.files.SetDirectory(kShowFolder);
   capture.Attach(machine);
   sound.Attach(machine);
@@ -101,6 +89,11 @@ int RunVirtual(const host::PageOptions& page, host::PageConsole& console) {
   capture.Finish(failures);
   for (const auto& failure : failures) host::page::Notice(failure);
   if (!failures.empty() && code == 0) code = 1;
+  // A key of a frame the run never reached ends it as it ends the capture program's.
+  for (const auto& line : capture.MissedKeys("key=")) {
+    console.Screen().Write("korvid: " + line + '\n');
+    if (code == 0) code = 1;
+  }
   std::ifstream file(kTracePath, std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
@@ -282,6 +275,41 @@ EMSCRIPTEN_KEEPALIVE const char* korvid_text_row(int row) {
   return text.c_str();
 }
 
+// A character typed by a keyboard that names characters, not keys (a phone's): the key of the
+// main block that types it goes to the BIOS keyboard buffer. True when there is one.
+EMSCRIPTEN_KEEPALIVE int korvid_character(int character) {
+  if (thePage == nullptr || thePage->machine == nullptr) return 0;
+  const auto stroke = host::KeystrokeTyping(static_cast<char>(character));
+  if (stroke) thePage->machine->keyboard.Push(*stroke);
+  return stroke ? 1 : 0;
+}
+
+// A tap on row `row` of the text screen: a choice of the question being asked answers it, as
+// its number typed and Enter would. True when it did.
+EMSCRIPTEN_KEEPALIVE int korvid_tap_row(int row) {
+  if (thePage == nullptr || !thePage->console.Reading()) return 0;
+  const auto choice = host::ChoiceAtRow(thePage->console.Screen(), row);
+  if (!choice || !thePage->console.Answer(*choice)) return 0;
+  host::page::TextChanged();
+  return 1;
+}
+
+// True while the show waits for a line to be typed.
+EMSCRIPTEN_KEEPALIVE int korvid_reading() {
+  return thePage != nullptr && thePage->console.Reading() ? 1 : 0;
+}
+
+// The icon, size x size in RGBA, made from the logo stored in the page's korvid.exe as the
+// installed icons are; nothing (null) when it cannot be made.
+EMSCRIPTEN_KEEPALIVE const uint8_t* korvid_icon(int size) {
+  static std::vector<uint8_t> rgba;
+  const auto logo = host::LogoRegionOf(std::string(kShowFolder) + "/korvid.exe");
+  const auto icon = logo ? host::IconFromLogo(*logo, size) : std::nullopt;
+  if (!icon) return nullptr;
+  rgba = icon->rgba;
+  return rgba.data();
+}
+
 EMSCRIPTEN_KEEPALIVE double korvid_text_generation() {
   return thePage != nullptr ? static_cast<double>(thePage->console.Screen().Generation()) : 0;
 }
@@ -293,9 +321,11 @@ int main() {
   thePage = &page;
   const std::string query = host::page::Query();
   std::string error;
-  const auto options = host::ParsePageOptions(query, error, host::page::Fragment());
+  std::vector<std::string> wrong;
+  const auto options = host::ParsePageOptions(query, error, host::page::Fragment(), &wrong);
   if (!options) {
-    // A test's run reports in the title as well.
+    // The page offers the show without what was wrong. A test's run reports in the title too.
+    host::page::OfferWithout(wrong);
     Refuse(page.console, error, query.find("capture=") != std::string::npos);
     return kUsageExit;
   }

@@ -28,6 +28,8 @@ EM_JS(void, js_finished, (int code, int capture),
       { Module.korvidPage.finished(code, capture !== 0); });
 EM_JS(void, js_set_trace, (const char* text, int size),
       { window.korvidTrace = UTF8ToString(text, size); });
+EM_JS(void, js_offer_without, (const char* pairs),
+      { Module.korvidPage.offerWithout(UTF8ToString(pairs)); });
 EM_JS(void, js_notice, (const char* text), { console.info(UTF8ToString(text)); });
 EM_JS(int, js_audio_present, (), { return Module.korvidAudio.present() ? 1 : 0; });
 EM_JS(int, js_audio_start, (int rate, double origin),
@@ -66,6 +68,12 @@ void SetTrace(const std::string& text) {
   js_set_trace(text.data(), static_cast<int>(text.size()));
 }
 void Notice(const std::string& line) { js_notice(line.c_str()); }
+void OfferWithout(const std::vector<std::string>& parameters) {
+  // A parameter never holds '&', which parts them in the query.
+  std::string pairs;
+  for (const auto& parameter : parameters) pairs += (pairs.empty() ? "" : "&") + parameter;
+  js_offer_without(pairs.c_str());
+}
 
 bool AudioPresent() { return js_audio_present() != 0; }
 bool AudioStart(int rate, double origin) { return js_audio_start(rate, origin) != 0; }

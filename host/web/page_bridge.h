@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The calls from the show's side into the page's script (host/web/page.js). Only host/web
 // knows the browser; these are its whole vocabulary.
@@ -16,6 +17,8 @@ void Frame(const uint8_t* rgba, uint64_t frame);  // a finished 320 x 400 frame,
 void Finished(int code, bool capture);  // the show has ended with this exit code
 void SetTrace(const std::string& text);  // window.korvidTrace
 void Notice(const std::string& line);  // a one-line notice beside the show (console.info)
+// The address's parameters (as the query spells them) that the page's button leaves out.
+void OfferWithout(const std::vector<std::string>& parameters);
 
 // Web Audio.
 bool AudioPresent();

@@ -21,13 +21,17 @@ std::streamsize PageConsole::ScreenBuffer::xsputn(const char* s, std::streamsize
 
 PageConsole::LineBuffer::int_type PageConsole::LineBuffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  line_ = console_->NextLine() + '\n';
+  auto line = console_->NextLine();
+  if (!line) return traits_type::eof();
+  line_ = *line + '\n';
   setg(line_.data(), line_.data(), line_.data() + line_.size());
   return traits_type::to_int_type(*gptr());
 }
 
-std::string PageConsole::NextLine() {
+std::optional<std::string> PageConsole::NextLine() {
+  if (ready_.empty() && keyboard_ == nullptr) return std::nullopt;
   if (ready_.empty()) {
+    reading_ = true;
     screen_.ShowCursor(true);
     while (ready_.empty()) {
       while (keyboard_ != nullptr && ready_.empty()) {
@@ -37,6 +41,7 @@ std::string PageConsole::NextLine() {
       }
       if (ready_.empty()) emscripten_sleep(16);
     }
+    reading_ = false;
     screen_.ShowCursor(false);
     std::string line = std::move(ready_.front());
     ready_.pop_front();
@@ -47,6 +52,14 @@ std::string PageConsole::NextLine() {
   ready_.pop_front();
   screen_.Write(line + '\n');
   return line;
+}
+
+bool PageConsole::Answer(const std::string& line) {
+  if (!reading_ || !ready_.empty()) return false;
+  while (!editing_.empty()) EditKey({0x0E, '\b'});
+  for (const char c : line) EditKey({0, static_cast<uint8_t>(c)});
+  EditKey({0x1C, '\r'});
+  return true;
 }
 
 void PageConsole::EditKey(pc::KeyStroke key) {

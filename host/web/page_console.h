@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -26,8 +27,15 @@ class PageConsole {
 
   // A line typed in advance; it shows when the show reads it.
   void TypeAhead(std::string line) { ready_.push_back(std::move(line)); }
-  // The keyboard whose keys a read line is typed with.
+  // The keyboard whose keys a read line is typed with. Without one, the input ends after the
+  // lines typed in advance.
   void SetKeyboard(pc::KeyboardBuffer* keyboard) { keyboard_ = keyboard; }
+
+  // True while the show waits for a line to be typed.
+  bool Reading() const { return reading_; }
+  // Answers the line being read, as if what was typed of it were rubbed out and `line` typed
+  // and Enter pressed. False when no line is being read.
+  bool Answer(const std::string& line);
 
  private:
   class ScreenBuffer : public std::streambuf {
@@ -54,7 +62,8 @@ class PageConsole {
     std::string line_;
   };
 
-  std::string NextLine();
+  // The next line, or nothing at the end of the input.
+  std::optional<std::string> NextLine();
   // A key of the line being typed: a character (32 to 126), Backspace or Enter; others are
   // passed over.
   void EditKey(pc::KeyStroke key);
@@ -67,6 +76,7 @@ class PageConsole {
   std::deque<std::string> ready_;
   std::string editing_;
   pc::KeyboardBuffer* keyboard_ = nullptr;
+  bool reading_ = false;
 };
 
 }  // namespace host

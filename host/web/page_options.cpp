@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "host/long_options.h"
 #include "host/chapters.h"
 
 namespace host {
@@ -43,7 +44,7 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
   const std::string_view device = value.substr(0, colon);
   if (device == "none") {
     if (colon != std::string_view::npos) {
-      error = "sound=none takes no rate";
+      error = "sound=" + Quoted(value) + ": none takes no rate";
       return std::nullopt;
     }
     return std::vector<std::string>{"0"};
@@ -54,7 +55,7 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
   } else if (device == "sb") {
     answer = "2";
   } else {
-    error = "sound=" + std::string(value) + ": expected none, speaker[:RATE] or sb[:RATE]";
+    error = "sound=" + Quoted(value) + ": expected none, speaker[:RATE] or sb[:RATE]";
     return std::nullopt;
   }
   int rate = kDefaultRate;
@@ -62,11 +63,11 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
     const std::string_view text = value.substr(colon + 1);
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rate);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-      error = "sound=" + std::string(value) + ": the rate is not a whole number";
+      error = "sound=" + Quoted(value) + ": the rate is not a whole number";
       return std::nullopt;
     }
     if (rate < kLowestRate || rate > kHighestRate) {
-      error = "sound=" + std::string(value) + ": the rate must be from 4000 to 25000";
+      error = "sound=" + Quoted(value) + ": the rate must be from 4000 to 25000";
       return std::nullopt;
     }
   }
@@ -74,8 +75,14 @@ std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std
 }
 
 std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error,
-                                            std::string_view fragment) {
+                                            std::string_view fragment,
+                                            std::vector<std::string>* wrong) {
   PageOptions options;
+  std::vector<std::string_view> keyAndTime;  // the pairs that need capture=virtual
+  const auto refuse = [&](std::vector<std::string_view> pairs) -> std::optional<PageOptions> {
+    if (wrong != nullptr) wrong->assign(pairs.begin(), pairs.end());
+    return std::nullopt;
+  };
   const auto place = [&options, &error](const std::string& name, const std::string& value) {
     const auto frame = ParseShowPlace(value);
     if (!frame) {
@@ -95,31 +102,39 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
     const std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
     if (name == "sound") {
       options.answers = SoundAnswers(value, error);
-      if (!options.answers) return std::nullopt;
+      if (!options.answers) return refuse({pair});
     } else if (name == "capture") {
       if (value != "virtual") {
-        error = "capture=" + value + ": the only capture is virtual";
-        return std::nullopt;
+        error = "capture=" + Quoted(value) + ": the only capture is virtual";
+        return refuse({pair});
       }
       options.virtualCapture = true;
     } else if (name == "key") {
-      options.keys.push_back(value);
+      ScheduledKey key;
+      if (!ParseScheduledKey(value, key, error, "key=")) return refuse({pair});
+      options.keys.push_back(key);
+      keyAndTime.push_back(pair);
     } else if (name == "time") {
-      options.time = value;
+      pc::TimeOfDay time;
+      if (!ParseTimeOption(value, time, error, "time=")) return refuse({pair});
+      options.time = time;
+      keyAndTime.push_back(pair);
     } else if (name == "start") {
-      if (!place(name, value)) return std::nullopt;
+      if (!place(name, value)) return refuse({pair});
     } else if (name == "loop") {
       options.loop = true;
     }
     // Other parameters belong to whoever links to the page.
   }
-  // The fragment t=CHAPTER|FRAME, which a paused page shows for its frame on screen.
+  // The fragment t=CHAPTER|FRAME, which a paused page shows for its frame on screen; the page
+  // without it is the same address without its fragment.
   if (fragment.substr(0, 2) == "t=" && !place("#t", Decode(fragment.substr(2)))) {
-    return std::nullopt;
+    const std::string hash = "#" + std::string(fragment);
+    return refuse({hash});
   }
-  if (!options.virtualCapture && (!options.keys.empty() || options.time)) {
+  if (!options.virtualCapture && !keyAndTime.empty()) {
     error = "key= and time= go with capture=virtual";
-    return std::nullopt;
+    return refuse(keyAndTime);
   }
   return options;
 }

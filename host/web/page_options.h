@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/capture/options.h"
+#include "pc/clock.h"
+
 namespace host {
 
 // What the page's address asks for: ?sound=none|speaker[:RATE]|sb[:RATE] answers the two
@@ -16,16 +19,19 @@ namespace host {
 struct PageOptions {
   std::optional<std::vector<std::string>> answers;  // the lines that answer the questions
   bool virtualCapture = false;
-  std::vector<std::string> keys;      // as the capture program's --key takes them
-  std::optional<std::string> time;    // as its --time-of-day takes it
-  uint64_t start = 0;                 // the first frame on screen; 0 for the titles
+  std::vector<ScheduledKey> keys;       // as the capture program's --key takes them
+  std::optional<pc::TimeOfDay> time;    // as its --time-of-day takes it
+  uint64_t start = 0;                   // the first frame on screen; 0 for the titles
   bool loop = false;
 };
 
 // Parses the query (without '?') and the fragment (without '#'); on a mistake gives nothing,
-// with one line in error.
+// with one line in error that names the parameters as the address gives them, and in `wrong`
+// (when asked) the parameters to leave out for an address the page can play, each as it stands
+// in the address ("key=12%3Anokey", or "#t=nowhere" for the fragment).
 std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error,
-                                            std::string_view fragment = {});
+                                            std::string_view fragment = {},
+                                            std::vector<std::string>* wrong = nullptr);
 
 // The answers for a ?sound= value: none gives "0", speaker "1" and the rate, sb "2" and the
 // rate (22050 when none is given); a rate from 4000 to 25000.

@@ -66,6 +66,7 @@ describe('the virtual run gives the trace of korvid-capture', () => {
     { what: 'the Sound Blaster, another time of day', keys: [], sound: 'sb:16000',
       time: '23:59:59.99' },
     { what: 'the PC speaker, a key in the cloud', keys: ['4500:z'], sound: 'speaker:8000' },
+    { what: 'a key named in capitals, in the first frame', keys: ['1:Space'] },
   ];
   for (const scenario of scenarios) {
     test(scenario.what, async () => {
@@ -79,15 +80,78 @@ describe('the virtual run gives the trace of korvid-capture', () => {
     });
   }
 
-  test('options it cannot take end it with exit 64 and one line', async () => {
-    const { page, errors } = await open(chrome.browser, fileUrl('?capture=virtual&key=12:nokey'));
-    await page.waitForFunction(() => document.title.startsWith('korvid: '));
-    assert.equal(await page.title(), 'korvid: exit 64');
-    assert.match(await page.evaluate(() => window.korvidScreenText()),
-      /^korvid: --key 12:nokey: unknown key name 'nokey'$/);
+  test('the answers show on its text screen as typed', async () => {
+    const { page, errors } = await open(chrome.browser,
+      fileUrl('?capture=virtual&sound=sb:16000&time=12:00:00.00'));
+    await page.waitForFunction(() => document.title.startsWith('korvid: '), { timeout: 300000 });
+    const screen = (await page.evaluate(() => window.korvidScreenText())).split('\n');
+    // The terminal's transcript, each answer on the line after its question's choices.
+    const expected = capture([], '2\n16000\n').stdout.trimEnd().split('\n');
+    expected.splice(expected.indexOf('Mixing Rate?'), 0, '2');
+    expected.push('16000');
+    assert.deepEqual(screen, expected);
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  test('a key of a frame it never reaches ends it with exit 1, as korvid-capture', async () => {
+    const { page, errors } = await open(chrome.browser,
+      fileUrl('?capture=virtual&key=99999999999&time=12:00:00.00'));
+    await page.waitForFunction(() => document.title.startsWith('korvid: '), { timeout: 300000 });
+    assert.equal(await page.title(), 'korvid: exit 1');
+    const expected = capture(['--key', '99999999999', '--trace', '/dev/null']);
+    assert.equal(expected.status, 1);
+    assert.match(await page.evaluate(() => window.korvidScreenText()),
+      /\nkorvid: frame 99999999999 not reached: key=99999999999$/);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+// Address parameters it cannot take: one line in the address's words, quoting at most part of a
+// line of the value, and a button that offers the page without them.
+describe('a wrong address is told in its own words, with the page without it offered', () => {
+  const huge = '7'.repeat(100000);
+  const kNames = "the names are space, enter, escape (esc), a to z, 0 to 9, up, down, left, " +
+    'right, f1 to f10, in any case';
+  const cases = [
+    { query: '?capture=virtual&key=12:nokey', title: 'korvid: exit 64',
+      line: `korvid: key="12:nokey": unknown key name "nokey"; ${kNames}`,
+      button: 'run without key=12:nokey', then: '?capture=virtual' },
+    { query: '?capture=virtual&key=-5&time=12:00:00.00', title: 'korvid: exit 64',
+      line: 'korvid: expected key=N[:NAME] with a frame number from 1, got "-5"',
+      button: 'run without key=-5', then: '?capture=virtual&time=12:00:00.00' },
+    { query: '?capture=virtual&time=garbage', title: 'korvid: exit 64',
+      line: 'korvid: expected time=HH:MM:SS.hh, got "garbage"',
+      button: 'run without time=garbage', then: '?capture=virtual' },
+    { query: `?capture=virtual&key=${huge}`, title: 'korvid: exit 64',
+      line: 'korvid: expected key=N[:NAME] with a frame number from 1, got "' +
+        `${huge.slice(0, 80)}..."`,
+      button: `run without key=${huge.slice(0, 17)}...`, then: '?capture=virtual' },
+    { query: '?sound=sb:3000&kiosk',
+      line: 'korvid: sound="sb:3000": the rate must be from 4000 to 25000',
+      button: 'play without sound=sb:3000', then: '?kiosk' },
+    { query: '?sound=none#t=nowhere', line: /^korvid: #t=nowhere: .*plasma.*credits$/,
+      button: 'play without #t=nowhere', then: '?sound=none' },
+  ];
+  for (const c of cases) {
+    test(c.query.slice(0, 40), async () => {
+      const { page, errors } = await open(chrome.browser, fileUrl(c.query));
+      await page.waitForSelector('#korvid-again', { visible: true });
+      if (c.title) assert.equal(await page.title(), c.title);
+      const text = await page.evaluate(() => window.korvidScreenText());
+      // The line, wrapped at 80 columns, and nothing else.
+      if (c.line instanceof RegExp) assert.match(text.split('\n').join(''), c.line);
+      else assert.equal(text.split('\n').join(''), c.line);
+      assert.ok(text.split('\n').length <= 3, text);
+      assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), c.button);
+      await Promise.all([page.waitForNavigation(), page.click('#korvid-again')]);
+      assert.equal(await page.evaluate(() => location.search), c.then);
+      assert.equal(await page.evaluate(() => location.hash), '');
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
 });
 
 function differingPixels(a, b) {
@@ -189,6 +253,8 @@ test('a wrong answer ends the show with Runtime error 106, as on the terminal', 
   await page.keyboard.type('abc');
   await page.keyboard.press('Enter');
   await page.waitForSelector('#korvid-again', { visible: true });
+  // Nothing was watched: the button says what it does.
+  assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), 'start again');
   const terminal = capture([], 'abc\n');
   assert.equal(terminal.status, 106);
   const transcript = terminal.stdout.trimEnd().split('\n');
@@ -204,7 +270,7 @@ test('?sound= with a rate outside 4000 to 25000 is refused in one line', async (
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=sb:3000'));
   await page.waitForFunction(() => window.korvidScreenText() !== '');
   assert.equal(await page.evaluate(() => window.korvidScreenText()),
-    'korvid: sound=sb:3000: the rate must be from 4000 to 25000');
+    'korvid: sound="sb:3000": the rate must be from 4000 to 25000');
   assert.equal(await page.evaluate(() => window.korvidFrame), 0);
   assert.deepEqual(errors, []);
   await page.close();
