@@ -234,6 +234,24 @@ void VgaScaler::Configure(int width, int height) {
       }
     }
   }
+  pairOf_.assign(static_cast<size_t>(tables_.height), -1);
+  for (int y = 0; y < tables_.height; ++y) {
+    const LookTap& tap = tables_.rows[static_cast<size_t>(y)];
+    if (tap.weight != 0 || copyOf_[static_cast<size_t>(y)] != -1 ||
+        pairOf_[static_cast<size_t>(y)] != -1) {
+      continue;
+    }
+    for (int below = y + 1; below < tables_.height; ++below) {
+      const LookTap& other = tables_.rows[static_cast<size_t>(below)];
+      if (other.first != tap.first || other.second != tap.second) break;
+      if (other.weight == 0 && copyOf_[static_cast<size_t>(below)] == -1 &&
+          pairOf_[static_cast<size_t>(below)] == -1) {
+        pairOf_[static_cast<size_t>(y)] = below;
+        pairOf_[static_cast<size_t>(below)] = kPairedBelow;
+        break;
+      }
+    }
+  }
   lastPicture_.assign(static_cast<size_t>(kPictureWidth) * kPictureHeight, 0);
   lastColours_.assign(256, 0);
   drawn_ = false;
@@ -255,6 +273,36 @@ void VgaScaler::ScaleRow(const uint8_t* row, const uint32_t* lit, int begin, int
     const uint8_t a = row[tap.first];
     const uint8_t b = row[tap.second];
     out[*x] = a == b ? lit[a] : Mix(lit[a], lit[b], tap.weight);
+  }
+}
+
+void VgaScaler::ScaleTwoRows(const uint8_t* row, const uint32_t* litA, const uint32_t* litB,
+                             int begin, int end, uint32_t* outA, uint32_t* outB) const {
+  const auto firstSolid = std::upper_bound(solids_.begin(), solids_.end(), begin,
+                                           [](int x, const Solid& s) { return x < s.x + s.count; });
+  for (auto solid = firstSolid; solid != solids_.end() && solid->x < end; ++solid) {
+    const int from = std::max(begin, solid->x);
+    const int to = std::min(end, solid->x + solid->count);
+    const uint8_t index = row[solid->column];
+    const uint32_t a = litA[index];
+    const uint32_t b = litB[index];
+    for (int x = from; x < to; ++x) {
+      outA[x] = a;
+      outB[x] = b;
+    }
+  }
+  for (auto x = std::lower_bound(blended_.begin(), blended_.end(), begin);
+       x != blended_.end() && *x < end; ++x) {
+    const LookTap& tap = tables_.columns[static_cast<size_t>(*x)];
+    const uint8_t a = row[tap.first];
+    const uint8_t b = row[tap.second];
+    if (a == b) {
+      outA[*x] = litA[a];
+      outB[*x] = litB[a];
+    } else {
+      outA[*x] = Mix(litA[a], litA[b], tap.weight);
+      outB[*x] = Mix(litB[a], litB[b], tap.weight);
+    }
   }
 }
 
@@ -314,6 +362,12 @@ void VgaScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint32
     if (const int copy = copyOf_[static_cast<size_t>(y)]; copy >= 0) {
       std::memcpy(to + begin, out + static_cast<ptrdiff_t>(copy) * pitch + begin,
                   static_cast<size_t>(end - begin) * sizeof(uint32_t));
+    } else if (const int pair = pairOf_[static_cast<size_t>(y)]; pair >= 0) {
+      // Two rows of the line in one pass; the one below is then done.
+      ScaleTwoRows(upper, lit, lit_.data() + gainOf_[static_cast<size_t>(pair)] * 256, begin,
+                   end, to, out + static_cast<ptrdiff_t>(pair) * pitch);
+    } else if (pair == kPairedBelow) {
+      // Scaled with the row above it that it pairs with.
     } else if (tap.weight == 0) {
       ScaleRow(upper, lit, begin, end, to);
     } else {

@@ -108,6 +108,9 @@ class VgaScaler {
  private:
   // Output columns [begin, end) of a picture row scaled across with a lit palette.
   void ScaleRow(const uint8_t* row, const uint32_t* lit, int begin, int end, uint32_t* out) const;
+  // The same for two output rows of one line at once, each with its own lit palette.
+  void ScaleTwoRows(const uint8_t* row, const uint32_t* litA, const uint32_t* litB, int begin,
+                    int end, uint32_t* outA, uint32_t* outB) const;
 
   LookTables tables_;
   // Output columns [x, x + count) that show picture column `column` alone, and the others.
@@ -130,6 +133,10 @@ class VgaScaler {
   };
   std::vector<Span> span_;  // per picture row, the columns changed since the last Draw
   std::vector<int> copyOf_;  // per output row, the row above it that it copies, or -1
+  // Per output row, a row below it of the same line, unmixed, not a copy, with another gain,
+  // that is scaled in the same pass as it; or -1. Such a row is then marked kPairedBelow.
+  static constexpr int kPairedBelow = -2;
+  std::vector<int> pairOf_;
   std::vector<uint8_t> lastPicture_;
   std::vector<uint32_t> lastColours_;
   bool drawn_ = false;
