@@ -234,6 +234,12 @@ void VgaScaler::Configure(int width, int height) {
       }
     }
   }
+  // Per picture column, the first output column whose taps reach past it.
+  pastColumn_.assign(kPictureWidth, tables_.width);
+  for (int x = tables_.width - 1; x >= 0; --x) {
+    const int second = tables_.columns[static_cast<size_t>(x)].second;
+    for (int c = 0; c < second; ++c) pastColumn_[static_cast<size_t>(c)] = x;
+  }
   pairOf_.assign(static_cast<size_t>(tables_.height), -1);
   for (int y = 0; y < tables_.height; ++y) {
     const LookTap& tap = tables_.rows[static_cast<size_t>(y)];
@@ -278,30 +284,25 @@ void VgaScaler::ScaleRow(const uint8_t* row, const uint32_t* lit, int begin, int
 
 void VgaScaler::ScaleTwoRows(const uint8_t* row, const uint32_t* litA, const uint32_t* litB,
                              int begin, int end, uint32_t* outA, uint32_t* outB) const {
-  const auto firstSolid = std::upper_bound(solids_.begin(), solids_.end(), begin,
-                                           [](int x, const Solid& s) { return x < s.x + s.count; });
-  for (auto solid = firstSolid; solid != solids_.end() && solid->x < end; ++solid) {
-    const int from = std::max(begin, solid->x);
-    const int to = std::min(end, solid->x + solid->count);
-    const uint8_t index = row[solid->column];
-    const uint32_t a = litA[index];
-    const uint32_t b = litB[index];
-    for (int x = from; x < to; ++x) {
-      outA[x] = a;
-      outB[x] = b;
-    }
-  }
-  for (auto x = std::lower_bound(blended_.begin(), blended_.end(), begin);
-       x != blended_.end() && *x < end; ++x) {
-    const LookTap& tap = tables_.columns[static_cast<size_t>(*x)];
+  for (int x = begin; x < end;) {
+    const LookTap& tap = tables_.columns[static_cast<size_t>(x)];
     const uint8_t a = row[tap.first];
-    const uint8_t b = row[tap.second];
-    if (a == b) {
-      outA[*x] = litA[a];
-      outB[*x] = litB[a];
-    } else {
-      outA[*x] = Mix(litA[a], litA[b], tap.weight);
-      outB[*x] = Mix(litB[a], litB[b], tap.weight);
+    if (const uint8_t b = row[tap.second]; a != b) {
+      outA[x] = Mix(litA[a], litA[b], tap.weight);
+      outB[x] = Mix(litB[a], litB[b], tap.weight);
+      ++x;
+      continue;
+    }
+    // A run of picture pixels of one colour: every output column whose taps stay in it shows
+    // that colour lit, as the mix of a colour with itself is that colour.
+    int last = tap.second;
+    while (last + 1 < kPictureWidth && row[last + 1] == a) ++last;
+    const int stop = std::min(end, pastColumn_[static_cast<size_t>(last)]);
+    const uint32_t valueA = litA[a];
+    const uint32_t valueB = litB[a];
+    for (; x < stop; ++x) {
+      outA[x] = valueA;
+      outB[x] = valueB;
     }
   }
 }

@@ -137,6 +137,7 @@ class VgaScaler {
   // that is scaled in the same pass as it; or -1. Such a row is then marked kPairedBelow.
   static constexpr int kPairedBelow = -2;
   std::vector<int> pairOf_;
+  std::vector<int> pastColumn_;  // per picture column, the first output column past it
   std::vector<uint8_t> lastPicture_;
   std::vector<uint32_t> lastColours_;
   bool drawn_ = false;
