@@ -180,22 +180,6 @@ void DrawLook(const LookTables& tables, const uint8_t* picture, const uint32_t c
 
 void VgaScaler::Configure(int width, int height) {
   tables_ = VgaTables(width, height);
-  solids_.clear();
-  blended_.clear();
-  for (int x = 0; x < tables_.width;) {
-    const LookTap& tap = tables_.columns[static_cast<size_t>(x)];
-    if (tap.weight != 0) {
-      blended_.push_back(x++);
-      continue;
-    }
-    int count = 1;
-    while (x + count < tables_.width && tables_.columns[static_cast<size_t>(x + count)].weight == 0 &&
-           tables_.columns[static_cast<size_t>(x + count)].first == tap.first) {
-      ++count;
-    }
-    solids_.push_back({x, count, tap.first});
-    x += count;
-  }
   gains_.clear();
   gainOf_.assign(static_cast<size_t>(tables_.height), 0);
   for (int y = 0; y < tables_.height; ++y) {
@@ -265,20 +249,19 @@ void VgaScaler::Configure(int width, int height) {
 
 void VgaScaler::ScaleRow(const uint8_t* row, const uint32_t* lit, int begin, int end,
                          uint32_t* out) const {
-  // The solid stretches and the blended columns that meet [begin, end), found by bisection.
-  const auto firstSolid = std::upper_bound(solids_.begin(), solids_.end(), begin,
-                                           [](int x, const Solid& s) { return x < s.x + s.count; });
-  for (auto solid = firstSolid; solid != solids_.end() && solid->x < end; ++solid) {
-    const int from = std::max(begin, solid->x);
-    const int to = std::min(end, solid->x + solid->count);
-    std::fill(out + from, out + to, lit[row[solid->column]]);
-  }
-  for (auto x = std::lower_bound(blended_.begin(), blended_.end(), begin);
-       x != blended_.end() && *x < end; ++x) {
-    const LookTap& tap = tables_.columns[static_cast<size_t>(*x)];
+  for (int x = begin; x < end;) {
+    const LookTap& tap = tables_.columns[static_cast<size_t>(x)];
     const uint8_t a = row[tap.first];
-    const uint8_t b = row[tap.second];
-    out[*x] = a == b ? lit[a] : Mix(lit[a], lit[b], tap.weight);
+    if (const uint8_t b = row[tap.second]; a != b) {
+      out[x++] = Mix(lit[a], lit[b], tap.weight);
+      continue;
+    }
+    // A run of picture pixels of one colour, filled once (see ScaleTwoRows).
+    int last = tap.second;
+    while (last + 1 < kPictureWidth && row[last + 1] == a) ++last;
+    const int stop = std::min(end, pastColumn_[static_cast<size_t>(last)]);
+    std::fill(out + x, out + stop, lit[a]);
+    x = stop;
   }
 }
 

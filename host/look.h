@@ -88,7 +88,8 @@ void DrawLookColours(const LookTables& tables, const uint32_t* picture, uint32_t
 
 // The vga look on the CPU, drawn only where the picture or the palette changed since the last
 // Draw: the palette lit once for each of the rows' few gains, each output row scaled across
-// from its line with that palette.
+// from its line with that palette (two rows of a line that differ only in their light in one
+// pass), a row that mirrors one above it copied.
 class VgaScaler {
  public:
   void Configure(int width, int height);
@@ -106,21 +107,14 @@ class VgaScaler {
   int Height() const { return tables_.height; }
 
  private:
-  // Output columns [begin, end) of a picture row scaled across with a lit palette.
+  // Output columns [begin, end) of a picture row scaled across with a lit palette: a run of
+  // equal picture pixels one fill, the edges between unequal ones mixed.
   void ScaleRow(const uint8_t* row, const uint32_t* lit, int begin, int end, uint32_t* out) const;
   // The same for two output rows of one line at once, each with its own lit palette.
   void ScaleTwoRows(const uint8_t* row, const uint32_t* litA, const uint32_t* litB, int begin,
                     int end, uint32_t* outA, uint32_t* outB) const;
 
   LookTables tables_;
-  // Output columns [x, x + count) that show picture column `column` alone, and the others.
-  struct Solid {
-    int x;
-    int count;
-    int column;
-  };
-  std::vector<Solid> solids_;
-  std::vector<int> blended_;
   std::vector<int16_t> gains_;     // the rows' gains, each once
   std::vector<uint16_t> gainOf_;   // per output row, its gain's place in gains_
   std::vector<uint32_t> lit_;      // per gain, the palette lit by it
