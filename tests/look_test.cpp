@@ -5,13 +5,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <sstream>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "driver/driver.h"
+#include "host/capture/capture_host.h"
 #include "host/window/sharp_layout.h"
 #include "host/window/sharp_scaler.h"
+#include "pc/machine.h"
+#include "tests/support/capture_run.h"
 
 namespace {
 
@@ -288,6 +295,78 @@ TEST(LookNamesTest, CycleAutoSharpVga) {
   EXPECT_EQ(host::LookDrawn(host::Look::kVga, 1199), host::Look::kSharp);
   EXPECT_EQ(host::LookDrawn(host::Look::kAuto, 1200), host::Look::kVga);
   EXPECT_EQ(host::LookDrawn(host::Look::kSharp, 2400), host::Look::kSharp);
+}
+
+}  // namespace
+
+namespace {
+
+// Draws every changed frame of a run with the CPU's vga drawing, and every 512th of them, and
+// the last, also with the tables' drawing.
+class VgaRunSink : public host::FrameSink {
+ public:
+  VgaRunSink(int width, int height)
+      : tables_(host::VgaTables(width, height)),
+        out_(static_cast<size_t>(width) * height),
+        expected_(out_.size()) {
+    scaler_.Configure(width, height);
+  }
+
+  void Frame(uint64_t frame, pc::Machine& machine, host::FrameState& state) override {
+    const pc::Vga& vga = machine.vga;
+    if (!vga.GraphicsMode()) return;
+    if (vga.DisplayGeneration() == display_ && vga.DacGeneration() == dac_) return;
+    display_ = vga.DisplayGeneration();
+    dac_ = vga.DacGeneration();
+    host::DacToArgb(vga.DacData().data(), colours_);
+    picture_.assign(state.Picture().begin(), state.Picture().end());
+    scaler_.Draw(picture_.data(), colours_, out_.data(), tables_.width);
+    lastFrame_ = frame;
+    if (drawn_++ % 512 == 0) Compare();
+  }
+
+  void Compare() {
+    if (picture_.empty() || mismatch_ != 0) return;
+    host::DrawLook(tables_, picture_.data(), colours_, expected_.data(), tables_.width);
+    ++compared_;
+    if (out_ != expected_) mismatch_ = lastFrame_;
+  }
+
+  int compared_ = 0;
+  uint64_t mismatch_ = 0;
+  int drawn_ = 0;
+
+ private:
+  host::LookTables tables_;
+  host::VgaScaler scaler_;
+  std::vector<uint32_t> out_;
+  std::vector<uint32_t> expected_;
+  std::vector<uint8_t> picture_;
+  uint32_t colours_[256] = {};
+  uint64_t display_ = 0;
+  uint64_t dac_ = 0;
+  uint64_t lastFrame_ = 0;
+};
+
+// Over a whole run, drawing only what changed, the CPU's vga drawing stays the tables' drawing.
+TEST(VgaScalerTest, DrawsWhatTheTablesDrawOverAWholeRun) {
+  const auto dir = test::MakeRunFolder();
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  host::CaptureHost capture({}, pc::TimeOfDay{12, 0, 0, 0});
+  auto owned = std::make_unique<VgaRunSink>(1600, 1200);
+  VgaRunSink* sink = owned.get();
+  capture.AddSink(std::move(owned));
+  std::istringstream in("0\n");
+  std::ostringstream out;
+  pc::Machine machine(capture, in, out);
+  capture.Attach(machine);
+  const int code = pc::RunProgram(machine, KorvidMain);
+  std::filesystem::current_path(before);
+  ASSERT_EQ(code, 0) << out.str();
+  sink->Compare();
+  EXPECT_GT(sink->compared_, 5);
+  EXPECT_EQ(sink->mismatch_, 0u) << "first differing frame";
 }
 
 }  // namespace
