@@ -185,6 +185,78 @@ test('the canvas shows the frames of korvid-capture: the logo and the plasma', a
   await page.close();
 });
 
+// The vga look's WebGL canvas, drawn again and read back, against the CPU's drawing of the same
+// frame: the largest difference, and whether the rows repeat every 3 pixels (each row's
+// brightness comes back three rows on, and differs from the next row's).
+async function checkLook(page, t, what) {
+  const check = await page.evaluate(() => window.korvidLookCheck());
+  assert.ok(check, `${what}: the look was not drawn by WebGL 2`);
+  let toNext = 0;
+  let toThird = 0;
+  for (let y = 0; y + 3 < check.rows.length; ++y) {
+    toNext += Math.abs(check.rows[y] - check.rows[y + 1]);
+    toThird += Math.abs(check.rows[y] - check.rows[y + 3]);
+  }
+  t.diagnostic(`${what}, frame ${check.frame} at ${check.width} x ${check.height}: ` +
+    `${check.largest} levels at most from the CPU's; rows ${toThird.toFixed(0)} from three on, ` +
+    `${toNext.toFixed(0)} from the next`);
+  assert.ok(check.largest <= 2, `${what}: ${check.largest} levels from the CPU's drawing`);
+  return { ...check, threeRows: toThird < toNext / 2 };
+}
+
+test('?look=vga draws the scan lines by WebGL 2 as the CPU draws them', async (t) => {
+  for (const [what, start] of [['the logo', 1000], ['the plasma', 2000], ['the dots', 3000]]) {
+    const { page, errors } = await open(chrome.browser,
+      server.url(`?sound=none&look=vga&start=${start}`), { width: 1600, height: 1200 });
+    await waitForFrame(page, start);
+    await page.waitForFunction(() => window.korvidLookDrawn === 'vga', { timeout: 10000 });
+    const check = await checkLook(page, t, what);
+    assert.deepEqual([check.width, check.height], [1600, 1200]);
+    if (what === 'the plasma') assert.ok(check.threeRows, 'the plasma\'s rows repeat every 3 px');
+    await page.setViewport({ width: 2560, height: 1920 });
+    await page.waitForFunction(() => document.getElementById('korvid-look').width === 2560,
+      { timeout: 10000 });
+    const large = await checkLook(page, t, what);
+    assert.deepEqual([large.width, large.height], [2560, 1920]);
+    if (what === 'the dots') {
+      // F10 turns to auto, which draws the lines here too, and again to sharp; the show goes on.
+      await page.keyboard.press('F10');
+      await page.keyboard.press('F10');
+      await page.waitForFunction(() => window.korvidLookDrawn === 'sharp', { timeout: 10000 });
+      assert.equal(await page.evaluate(() => window.korvidLookCheck()), null);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+test('without WebGL 2 the page keeps the sharp canvas, and auto is sharp below 3 px a line',
+  async () => {
+    const noWebGl2 = () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === 'webgl2' ? null : getContext.call(this, type, ...rest);
+      };
+    };
+    for (const [query, viewport, prepare] of [
+      ['?sound=none&look=vga&start=2000', { width: 1600, height: 1200 }, noWebGl2],
+      ['?sound=none&start=2000', { width: 1280, height: 960 }, undefined]]) {
+      const { page, errors } = await open(chrome.browser, server.url(query), viewport, prepare);
+      await waitForFrame(page, 2000);
+      await page.waitForFunction(() => window.korvidLookDrawn === 'sharp', { timeout: 10000 });
+      assert.equal(await page.evaluate(() => window.korvidLookCheck()), null, query);
+      // The sharp canvas shows the plasma (not black).
+      const lit = await page.evaluate(() => {
+        const c = document.getElementById('korvid-screen');
+        const d = c.getContext('2d').getImageData(c.width / 2 - 50, c.height / 2 - 50, 100, 100);
+        return d.data.some((v, i) => (i & 3) !== 3 && v > 16);
+      });
+      assert.ok(lit, `${query}: the sharp canvas shows the picture`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+  });
+
 test('a real-time run shows 70.086 frames a second', async (t) => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'));
   await waitForFrame(page, 30);
