@@ -225,7 +225,8 @@
     const key = p.width + 'x' + p.height;
     if (look.tables !== key) {
       look.tables = key;
-      const values = HEAP16.subarray(_korvid_look_tables(p.width, p.height) >> 1);
+      const at = _korvid_look_tables(p.width, p.height);  // may grow the memory first
+      const values = HEAP16.subarray(at >> 1);
       gl.activeTexture(gl.TEXTURE1);
       gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA16UI, p.width, 1, 0, gl.RGBA_INTEGER,
                     gl.UNSIGNED_SHORT,
@@ -249,8 +250,8 @@
     return true;
   }
 
-  // For tests: the look canvas against the CPU's drawing of the same frame, and its rows'
-  // brightness.
+  // For tests: the look canvas against the CPU's drawing of the same frame, its rows'
+  // brightness, and that of the picture's row each shows (0 outside the picture).
   window.korvidLookCheck = function () {
     const gl = look.gl;
     const width = lookCanvas.width;
@@ -258,13 +259,15 @@
     if (!gl || lookCanvas.style.display === 'none') return null;
     // Drawn again and read at once: the canvas keeps no drawing past its frame.
     const l = sharpLayout({ width, height });
+    const p = { x: l[0], y: l[1], width: l[2], height: l[3] };
     frameChanged = true;
-    drawLook({ x: l[0], y: l[1], width: l[2], height: l[3] }, width, height);
+    drawLook(p, width, height);
     const shown = new Uint8Array(width * height * 4);
     gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, shown);
     const input = _malloc(lastFrame.length);
     HEAPU8.set(lastFrame, input);
-    const reference = HEAPU8.subarray(_korvid_look_reference(input, width, height));
+    const at = _korvid_look_reference(input, width, height);  // may grow the memory first
+    const reference = HEAPU8.subarray(at);
     _free(input);
     let largest = 0;
     const rows = new Array(height).fill(0);
@@ -277,7 +280,14 @@
         largest = Math.max(largest, Math.abs(v - reference[y * width * 4 + i]));
       }
     }
-    return { frame: window.korvidFrame, width, height, largest, rows };
+    const source = new Array(height).fill(0);
+    for (let y = p.y; y < p.y + p.height; ++y) {
+      const line = Math.floor((y - p.y) * 400 / p.height) * 320 * 4;
+      for (let i = 0; i < 320 * 4; ++i) {
+        if ((i & 3) !== 3) source[y] += lastFrame[line + i];
+      }
+    }
+    return { frame: window.korvidFrame, width, height, largest, rows, source };
   };
 
   // The sharp scaling of the window: nearest to a whole multiple, then smoothly down to the

@@ -186,22 +186,35 @@ test('the canvas shows the frames of korvid-capture: the logo and the plasma', a
 });
 
 // The vga look's WebGL canvas, drawn again and read back, against the CPU's drawing of the same
-// frame: the largest difference, and whether the rows repeat every 3 pixels (each row's
-// brightness comes back three rows on, and differs from the next row's).
+// frame: the largest difference, and the shape of the scan lines where the canvas is the whole
+// 4:3 picture. Each of the picture's 400 lines is drawn over height / 400 rows; each row's
+// brightness against the brightest row of its line, averaged over the lines, is the lines'
+// shape; `others` counts the lines whose brightest row is not the shape's brightest.
 async function checkLook(page, t, what) {
   const check = await page.evaluate(() => window.korvidLookCheck());
   assert.ok(check, `${what}: the look was not drawn by WebGL 2`);
-  let toNext = 0;
-  let toThird = 0;
-  for (let y = 0; y + 3 < check.rows.length; ++y) {
-    toNext += Math.abs(check.rows[y] - check.rows[y + 1]);
-    toThird += Math.abs(check.rows[y] - check.rows[y + 3]);
+  const per = check.height / 400;
+  let shape = [];
+  let others = 0;
+  if (Number.isInteger(per) && check.width * 3 === check.height * 4 &&
+      check.source.some((v) => v >= 320 * 3 * 16)) {
+    const lines = [];
+    for (let line = 0; line < 400; ++line) {
+      const rows = check.rows.slice(line * per, (line + 1) * per);
+      const top = Math.max(...rows);
+      if (check.source[line * per] >= 320 * 3 * 16) lines.push(rows.map((v) => v / top));
+    }
+    shape = Array.from({ length: per },
+      (_, i) => lines.reduce((sum, l) => sum + l[i], 0) / lines.length);
+    const brightest = shape.indexOf(Math.max(...shape));
+    others = lines.filter((l) => l[brightest] < 1).length;
   }
   t.diagnostic(`${what}, frame ${check.frame} at ${check.width} x ${check.height}: ` +
-    `${check.largest} levels at most from the CPU's; rows ${toThird.toFixed(0)} from three on, ` +
-    `${toNext.toFixed(0)} from the next`);
+    `${check.largest} levels at most from the CPU's; each line's rows ` +
+    `${shape.map((v) => v.toFixed(3)).join(', ')} of its brightest, ${others} brightest ` +
+    'elsewhere');
   assert.ok(check.largest <= 2, `${what}: ${check.largest} levels from the CPU's drawing`);
-  return { ...check, threeRows: toThird < toNext / 2 };
+  return { ...check, shape, others };
 }
 
 test('?look=vga draws the scan lines by WebGL 2 as the CPU draws them', async (t) => {
@@ -212,7 +225,12 @@ test('?look=vga draws the scan lines by WebGL 2 as the CPU draws them', async (t
     await page.waitForFunction(() => window.korvidLookDrawn === 'vga', { timeout: 10000 });
     const check = await checkLook(page, t, what);
     assert.deepEqual([check.width, check.height], [1600, 1200]);
-    if (what === 'the plasma') assert.ok(check.threeRows, 'the plasma\'s rows repeat every 3 px');
+    if (what === 'the plasma') {
+      // Every line of 3 rows darker at one of them: rows that repeat every 3 pixels.
+      assert.equal(check.shape.length, 3);
+      assert.ok(Math.min(...check.shape) < 0.95, `the lines' rows ${check.shape}`);
+      assert.equal(check.others, 0, 'lines brightest at another row');
+    }
     await page.setViewport({ width: 2560, height: 1920 });
     await page.waitForFunction(() => document.getElementById('korvid-look').width === 2560,
       { timeout: 10000 });
