@@ -1,14 +1,19 @@
 #include "host/output_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 #include <vector>
+
+#include "host/standard_streams.h"
 
 namespace host {
 
@@ -17,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Reason(const std::string& path, int error) {
-  return path + ": " + std::strerror(error);
+  return Printable(path) + ": " + std::strerror(error);
 }
 
 // /dev and /proc hold the system's own names (/dev/stdout, /proc/self/fd/1): a file put there in
@@ -59,34 +64,51 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-bool OutputFile::Create(const std::string& path, std::string& error) {
+bool OutputFile::Create(const std::string& path, std::string& error, int stopFd) {
   Discard();
   path_ = path;
   std::error_code ec;
   const fs::path absolute = fs::absolute(path, ec).lexically_normal();
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
+  // Only a name that does not exist yet may fail to be looked up: any other reason (a name too
+  // long, a loop of links, a folder that cannot be searched) would stop its renaming too.
+  if (!exists && errno != ENOENT) {
+    error = Reason(path, errno);
+    return false;
+  }
   if (exists && S_ISDIR(status.st_mode)) {
     error = Reason(path, EISDIR);
     return false;
   }
   inPlace_ = (exists && !S_ISREG(status.st_mode)) || SystemName(absolute);
-  if (inPlace_) {
-    // O_TRUNC as a shell's > does; devices and FIFOs ignore it.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      error = Reason(path, errno);
-      return false;
-    }
-    return true;
-  }
+  if (inPlace_) return OpenInPlace(exists && S_ISFIFO(status.st_mode), stopFd, error);
   fs::path folder = absolute.parent_path();
   const std::string name = absolute.filename().string();
   if (name.empty() || name == "." || name == "..") {
     error = Reason(path, EISDIR);
     return false;
   }
-  std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
+  struct stat entry {};
+  const bool present = ::lstat(path.c_str(), &entry) == 0;
+#if defined(__EMSCRIPTEN__)
+  // The page's folder in memory has one owner and no limit on names but NAME_MAX.
+  const size_t room = NAME_MAX - 8;
+#else
+  struct stat folderStatus {};
+  if (present && ::stat(folder.c_str(), &folderStatus) == 0 && (folderStatus.st_mode & S_ISVTX) &&
+      entry.st_uid != ::geteuid() && folderStatus.st_uid != ::geteuid() && ::geteuid() != 0) {
+    // A folder such as /tmp lets only a file's owner replace it.
+    error = Reason(path, EPERM);
+    return false;
+  }
+  // The temporary's name is the file's own with a dot before and six characters after, cut short
+  // where that would be longer than the file system allows a name to be.
+  long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (longest <= 0) longest = NAME_MAX;
+  const size_t room = static_cast<size_t>(std::max(longest, 16L)) - 8;
+#endif
+  std::string pattern = (folder / ("." + name.substr(0, room) + ".XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   fd_ = ::mkostemp(buffer.data(), O_CLOEXEC);
@@ -95,9 +117,42 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
     return false;
   }
   temporary_ = buffer.data();
-  // mkstemp makes the file for its owner alone; the finished file is made as any other.
-  ::fchmod(fd_, CreationMode());
+  // mkstemp makes the file for its owner alone; the finished file is made as any other, or with
+  // the permissions of the file it replaces.
+  const bool replaces = present && S_ISREG(entry.st_mode);
+  ::fchmod(fd_, replaces ? (entry.st_mode & 0777) : CreationMode());
   return true;
+}
+
+bool OutputFile::OpenInPlace(bool fifo, int stopFd, std::string& error) {
+  // O_TRUNC as a shell's > does; devices and FIFOs ignore it.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  if (!fifo) {
+    fd_ = ::open(path_.c_str(), kFlags, 0666);
+    if (fd_ < 0) {
+      error = Reason(path_, errno);
+      return false;
+    }
+    return true;
+  }
+  // A FIFO opens once a reader has it open. Waiting for that in open itself could not be ended
+  // by a stop that came just before: the open is tried again until then instead.
+  for (;;) {
+    fd_ = ::open(path_.c_str(), kFlags | O_NONBLOCK, 0666);
+    if (fd_ >= 0) {
+      ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+      return true;
+    }
+    if (errno != ENXIO) {
+      error = Reason(path_, errno);
+      return false;
+    }
+    pollfd stop{stopFd, POLLIN, 0};
+    if (::poll(&stop, stopFd >= 0 ? 1 : 0, 20) > 0) {
+      error = Reason(path_, EINTR);
+      return false;
+    }
+  }
 }
 
 std::FILE* OutputFile::Stream() {
@@ -158,7 +213,16 @@ FileIdentity IdentifyFile(const std::string& path) {
     id.characterDevice = S_ISCHR(status.st_mode);
   }
   std::error_code ec;
-  const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+  fs::path named = path;
+  // A link to a file not made yet names that file: its output would be the other one's.
+  for (int hops = 0; !id.exists && hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(named.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    const fs::path target = fs::read_symlink(named, ec);
+    if (ec) break;
+    named = target.is_absolute() ? target : fs::absolute(named, ec).parent_path() / target;
+  }
+  const fs::path absolute = fs::absolute(named, ec).lexically_normal();
   fs::path folder = fs::weakly_canonical(absolute.parent_path(), ec);
   if (ec) folder = absolute.parent_path();
   id.name = (folder / absolute.filename()).string();

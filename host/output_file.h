@@ -10,7 +10,7 @@ namespace host {
 // A file the program writes for the user, whole or absent: it is written to a temporary file
 // in the folder of its name and renamed to its name only when complete, so a run that fails or
 // is stopped leaves whatever was at the name before, and a symbolic link at the name is
-// replaced, not written through. A name that is not a regular file (/dev/null, a terminal, a
+// replaced, not written through. A file replaced leaves its permissions to the new one. A name that is not a regular file (/dev/null, a terminal, a
 // FIFO) or lies under /dev or /proc (/dev/stdout) is written in place, as a stream.
 class OutputFile {
  public:
@@ -23,8 +23,11 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Makes the temporary file (or opens the name written in place). False with
-  // "PATH: reason" in error.
-  bool Create(const std::string& path, std::string& error);
+  // "PATH: reason" in error. A name that could not be given to the finished file (a path too
+  // long, a file of another user in a folder that only lets owners replace their files) is
+  // refused here, not after the run. A FIFO without a reader is waited for until `stopFd`
+  // (when given) becomes readable; the reason is then "Interrupted system call".
+  bool Create(const std::string& path, std::string& error, int stopFd = -1);
 
   // The name the user gave.
   const std::string& Path() const { return path_; }
@@ -45,6 +48,7 @@ class OutputFile {
 
  private:
   void Close();
+  bool OpenInPlace(bool fifo, int stopFd, std::string& error);
 
   std::string path_;
   std::string temporary_;

@@ -26,6 +26,7 @@ std::string DescribeFile(int code, const pc::FileFailure& failure) {
              (program ? "; the show's folder (--dir) must hold it" : std::string());
     case kAccessDenied:
       if (failure.systemError == EISDIR) return path + ": a folder, not a file";
+      if (failure.systemError == ENXIO) return path + ": not a plain file (a FIFO or a device)";
       break;
     case kReadFailed:
       if (failure.systemError == 0) {

@@ -1,5 +1,9 @@
 #include "pc/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace pc {
@@ -28,11 +32,24 @@ int FileLayer::Fail(int code, const std::filesystem::path& path, int systemError
 int FileLayer::Open(DosFile& file, const std::string& name) {
   if (file.handle != nullptr) Close(file);
   const std::filesystem::path path = directory_ / name;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return Fail(5, path, EISDIR);
+  // Opened without waiting, so that a FIFO or a device in the folder cannot hold the program
+  // up; only a plain file is a file DOS could have opened, anything else is access refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail(DosErrorFromErrno(errno), path, errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+    const int error = S_ISDIR(status.st_mode) ? EISDIR : S_ISREG(status.st_mode) ? errno : ENXIO;
+    ::close(fd);
+    return Fail(5, path, error);
+  }
   errno = 0;
-  file.handle = std::fopen(path.c_str(), "rb");
-  if (file.handle == nullptr) return Fail(DosErrorFromErrno(errno), path, errno);
+  file.handle = ::fdopen(fd, "rb");
+  if (file.handle == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return Fail(DosErrorFromErrno(error), path, error);
+  }
   file.path = path;
   return 0;
 }

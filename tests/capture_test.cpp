@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,8 @@
 
 #include <cstdio>
 
+#include "host/capture/options.h"
+#include "host/capture/video_pipe.h"
 #include "host/version.h"
 #include "pc/rom_font.h"
 #include "tests/support/capture_run.h"
@@ -236,10 +239,11 @@ size_t Lines(const std::string& text) {
 }
 
 // korvid-capture in `dir`, which is the show's folder, with standard input from `input` (a path
-// relative to `dir`) and `env` before it.
+// relative to `dir`) and `env` before it: variables, or shell commands that end in one that
+// runs the program named after them ("exec", a "sh -c" that runs "$0").
 Outcome RunIn(const fs::path& dir, const std::vector<std::string>& args, const std::string& input,
           const std::string& env = "") {
-  std::string command = "cd '" + dir.string() + "' && " + env + " '" KORVID_BIN_DIR
+  std::string command = "cd '" + dir.string() + "' || exit; " + env + " '" KORVID_BIN_DIR
                         "/korvid-capture' --dir .";
   for (const auto& arg : args) command += " '" + arg + "'";
   command += " < " + input + " > stdout.txt 2> stderr.txt";
@@ -302,6 +306,7 @@ struct Hostile {
   int exitCode;
   std::string line;  // the one line on standard error, in part; none when empty
   std::function<void(const fs::path&, const Outcome&)> after;
+  bool video = false;  // needs ffmpeg
 };
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
@@ -312,6 +317,7 @@ class HostileRun : public ::testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileRun, GivesItsExitCodeOneLineAndOutputsWholeOrAbsent) {
   const Hostile& h = GetParam();
+  if (h.video && !host::FindOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const fs::path dir = test::MakeRunFolder();
   std::ofstream(dir / "stdin.txt", std::ios::binary) << h.typed;
   h.setUp(dir);
@@ -339,6 +345,17 @@ TEST_P(HostileRun, GivesItsExitCodeOneLineAndOutputsWholeOrAbsent) {
 }
 
 const std::string kSound = "2\n16000\n";
+
+// Runs the program named after it in the background and sends SIGTERM to its ffmpeg half a
+// second after that has started, then waits for the program.
+const std::string kStopTheEncoder =
+    "sh -c 'exec 3<&0; \"$0\" \"$@\" <&3 3<&- & c=$!; for i in $(seq 600); do "
+    "f=$(pgrep -x ffmpeg -P $c) && break; sleep 0.05; done; sleep 0.5; kill -TERM $f; wait $c'";
+
+// The longest name a file may have here.
+const std::string kLongestName = std::string(251, 'n') + ".csv";
+
+void MakeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileRun,
@@ -468,6 +485,99 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"AKeyNeverReached", Nothing, {"--key", "99999", "--trace", "/dev/null"}, "0\n", "",
                 "", 1,
                 "frame 99999 not reached: --key 99999", nullptr},
+        Hostile{"ATestSignalOnlyByItsListedName", Nothing, {}, "0\n", "",
+                "KORVID_CAPTURE_TEST_SIGNAL=1:SIGTERM", 64, "expected FRAME:SIGNAL", nullptr},
+        Hostile{"ATestSignalNotByNumber", Nothing, {}, "0\n", "",
+                "KORVID_CAPTURE_TEST_SIGNAL=1:15", 64, "expected FRAME:SIGNAL", nullptr},
+        // Signals at any moment, standard streams closed, files that are not what they seem.
+        Hostile{"ASignalWhileAFifoWaitsForItsReader",
+                [](const fs::path& dir) { MakeFifo(dir / "p.png"); },
+                {"--trace", "t.csv", "--png", "2:p.png", "--frames", "1-5"}, "0\n", "",
+                "{ sleep 1; kill -TERM $$; } & exec", 255,
+                "SIGTERM: stopped before the run; nothing written",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_EQ(Names(dir), ShowFilesAnd({"p.png"}));
+                }},
+        Hostile{"ASignalOnceEveryOutputIsInPlace", Nothing,
+                {"--trace", "t.csv", "--wav", "w.wav", "--frames", "1-20"}, kSound, "",
+                "KORVID_CAPTURE_TEST_SIGNAL=done:HUP", 0,
+                "SIGHUP: came after every output was complete; nothing removed",
+                [](const fs::path& dir, const Outcome&) {
+                  ExpectWholeTrace(dir / "t.csv", 20);
+                  ExpectWholeWav(dir / "w.wav", true);
+                }},
+        Hostile{"StandardOutputClosed", Nothing, {"--trace", "t.csv", "--frames", "1-3"}, "0\n",
+                "", "sh -c 'exec \"$0\" \"$@\" >&-'", 0, "",
+                [](const fs::path& dir, const Outcome& run) {
+                  EXPECT_EQ(run.out, "");
+                  ExpectWholeTrace(dir / "t.csv", 3);
+                }},
+        Hostile{"EveryStandardStreamClosed", Nothing, {"--trace", "t.csv", "--frames", "1-3"},
+                "0\n", "", "sh -c 'exec \"$0\" \"$@\" <&- >&- 2>&-'", 0, "",
+                [](const fs::path& dir, const Outcome&) { ExpectWholeTrace(dir / "t.csv", 3); }},
+        Hostile{"AFifoAsTheProgram",
+                [](const fs::path& dir) {
+                  fs::remove(dir / "korvid.exe");
+                  MakeFifo(dir / "korvid.exe");
+                },
+                {"--trace", "t.csv"}, "0\n", "", "", 5, "",
+                [](const fs::path& dir, const Outcome& run) {
+                  EXPECT_NE(run.out.find("Runtime error 005"), std::string::npos) << run.out;
+                  ExpectWholeTrace(dir / "t.csv", 0);
+                }},
+        // Names at the edges of what the system allows.
+        Hostile{"TheLongestName", Nothing, {"--trace", kLongestName, "--frames", "1-3"}, "0\n",
+                "", "", 0, "",
+                [](const fs::path& dir, const Outcome&) {
+                  ExpectWholeTrace(dir / kLongestName, 3);
+                  EXPECT_EQ(Names(dir), ShowFilesAnd({kLongestName}));
+                }},
+        Hostile{"APathLongerThanTheSystemTakes", Nothing,
+                {"--trace", [] {
+                   std::string path;
+                   while (path.size() <= PATH_MAX) path += "./";
+                   return path + "t.csv";
+                 }()},
+                "0\n", "", "", 73, "File name too long",
+                [](const fs::path& dir, const Outcome& run) {
+                  EXPECT_EQ(run.out, "") << "the dialogue began";
+                  EXPECT_EQ(Names(dir), kShowFiles);
+                }},
+        Hostile{"TwoOutputsThroughALinkToAFileToBe",
+                [](const fs::path& dir) { fs::create_symlink("a.csv", dir / "b.wav"); },
+                {"--trace", "a.csv", "--wav", "b.wav"}, kSound, "", "", 64,
+                "--wav b.wav: the same file as --trace a.csv", nullptr},
+        Hostile{"AReplacedFileKeepsItsPermissions",
+                [](const fs::path& dir) {
+                  std::ofstream(dir / "t.csv") << "old";
+                  std::ofstream(dir / "w.wav") << "old";
+                  fs::permissions(dir / "t.csv", static_cast<fs::perms>(0444));
+                  fs::permissions(dir / "w.wav", static_cast<fs::perms>(0755));
+                },
+                {"--trace", "t.csv", "--wav", "w.wav", "--frames", "1-3"}, kSound, "", "", 0, "",
+                [](const fs::path& dir, const Outcome&) {
+                  ExpectWholeTrace(dir / "t.csv", 3);
+                  EXPECT_EQ(static_cast<int>(fs::status(dir / "t.csv").permissions()), 0444);
+                  EXPECT_EQ(static_cast<int>(fs::status(dir / "w.wav").permissions()), 0755);
+                }},
+        // A video that ffmpeg could not finish, or that it stopped feeding on.
+        Hostile{"AVideoCutShortByAFullDisk", Nothing, {"--video", "v.nut", "--frames", "1-50"},
+                "0\n", "", "trap '' XFSZ; ulimit -f 128;", 1,
+                "v.nut: ffmpeg: Error closing file v.nut: File too large",
+                [](const fs::path& dir, const Outcome&) { EXPECT_EQ(Names(dir), kShowFiles); },
+                true},
+        Hostile{"AnMp4CutShortByAFullDisk", Nothing, {"--video", "v.mp4", "--frames", "1-50"},
+                "0\n", "", "trap '' XFSZ; ulimit -f 128;", 1, "v.mp4: ffmpeg",
+                [](const fs::path& dir, const Outcome&) { EXPECT_EQ(Names(dir), kShowFiles); },
+                true},
+        Hostile{"TheEncoderStoppedFromOutside", Nothing,
+                {"--trace", "t.csv", "--wav", "w.wav", "--video", "v.nut", "--frames", "1-2000"},
+                kSound, "", kStopTheEncoder, 1, "v.nut: ffmpeg",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_EQ(Names(dir), ShowFilesAnd({"t.csv", "w.wav"}));
+                  ExpectWholeTrace(dir / "t.csv", 2000);
+                },
+                true},
         Hostile{"FramesAfterTheClip", Nothing,
                 {"--frames", "100-200", "--trace", "t.csv", "--png", "201:late.png"}, "0\n", "",
                 "", 1, "frame 201 not reached: late.png",
@@ -476,6 +586,28 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_FALSE(fs::exists(dir / "late.png"));
                 }}),
     [](const ::testing::TestParamInfo<Hostile>& param) { return param.param.name; });
+
+// A folder such as /tmp lets only a file's owner replace it: found before the questions. The
+// run needs another user than the file's, so root runs it as nobody.
+TEST(CaptureOutputs, AnotherUsersFileInAStickyFolderIsRefusedBeforeTheRun) {
+  if (::geteuid() != 0 || !host::FindOnPath("setpriv")) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  const fs::path dir = test::MakeRunFolder();
+  fs::permissions(dir, static_cast<fs::perms>(0755));
+  fs::create_directory(dir / "shared");
+  fs::permissions(dir / "shared", static_cast<fs::perms>(01777));
+  std::ofstream(dir / "shared" / "o.csv") << "theirs";
+  fs::permissions(dir / "shared" / "o.csv", static_cast<fs::perms>(0666));
+  std::ofstream(dir / "stdin.txt") << "0\n";
+  const Outcome run = RunIn(dir, {"--trace", "shared/o.csv"}, "stdin.txt",
+                            "setpriv --reuid=65534 --regid=65534 --clear-groups");
+  EXPECT_EQ(run.exitCode, 73) << run.err;
+  EXPECT_EQ(run.err, "korvid-capture: shared/o.csv: Operation not permitted\n");
+  EXPECT_EQ(run.out, "") << "the dialogue began";
+  EXPECT_EQ(Text(dir / "shared" / "o.csv"), "theirs");
+  EXPECT_EQ(Names(dir / "shared"), std::set<std::string>{"o.csv"});
+}
 
 TEST(CaptureOptions, HelpAndVersionGoToStandardOutput) {
   const auto help = RunCapture({"--help"});
@@ -505,10 +637,21 @@ TEST(CaptureOptions, MistakesNameWhatIsWrongInTheFirstLine) {
       {{"--frames", "200-100"}, "--frames A-B"},
       {{"--frames", "0-100"}, "--frames A-B"},
       {{"--frames", "100"}, "--frames A-B"},
+      {{"-trace", "t.csv"}, "unknown option '-trace' (options begin with --)"},
+      {{"-xy"}, "unknown option '-xy'"},
+      {{"--png"}, "option '--png' needs a value"},
+      {{"--trace", ""}, "--trace given an empty value"},
+      {{"--wav", "a.wav", "--wav", "b.wav"}, "--wav given twice"},
+      {{"--video", "a.mp4", "--video", "b.mp4"}, "--video given twice"},
+      {{"--frames", "1-2", "--frames", "3-4"}, "--frames given twice"},
+      {{"--dir", ".", "--dir", "."}, "--dir given twice"},
+      {{"--time-of-day", "10:00:00.00", "--time-of-day", "11:00:00.00"}, "given twice"},
+      {{"--frames", "1-5\n"}, "got '1-5\\n'"},
   };
   for (const auto& m : mistakes) {
     const auto result = RunCapture(m.args);
     EXPECT_EQ(result.exitCode, 64) << m.args[0];
+    EXPECT_EQ(Lines(result.err), 1 + Lines(host::CaptureUsage())) << result.err;
     const std::string first = result.err.substr(0, result.err.find('\n'));
     EXPECT_NE(first.find(m.line), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("Usage: korvid-capture"), std::string::npos);

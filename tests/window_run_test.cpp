@@ -347,20 +347,32 @@ class WindowRun : public ::testing::Test {
     // is written down instead.
     std::vector<std::string> environment = {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY",
                                             "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", renderer,
-                                            LeakOptions(),
                                             "KORVID_MESSAGE_BOX_LOG=" + (dir / "box.txt").string()};
+    const auto leaks = LeakOptions();
+    environment.insert(environment.end(), leaks.begin(), leaks.end());
     environment.insert(environment.end(), env.begin(), env.end());
     show.Start(argv, environment, bin, dir / "out.txt", dir / "err.txt");
   }
 
-  // Under the sanitizers, no leak check for korvid.exe: the system libraries behind its window
-  // (D-Bus, Mesa's drivers, which unload themselves and leave their blocks without a name to
-  // suppress them by) keep memory to the end. The same show code is leak-checked in the
-  // capture program's runs, and the window host's show side in its own tests.
-  static std::string LeakOptions() {
+  // Under the sanitizers korvid.exe's leaks are checked, but for the blocks that the system
+  // libraries behind its window keep to the end (D-Bus, Mesa's software rasterizer), named in
+  // tests/lsan.supp. Mesa unloads its driver at the end, which would leave its blocks without a
+  // name to be told by: preloaded, it stays. The sanitizer's own library is then not the first
+  // one loaded, which it is told to accept. What was left out is not told: standard error holds
+  // the program's own lines only.
+  static std::vector<std::string> LeakOptions() {
     const char* inherited = std::getenv("ASAN_OPTIONS");
-    return std::string("ASAN_OPTIONS=") + (inherited != nullptr ? inherited : "") +
-           ":detect_leaks=0";
+    std::vector<std::string> env = {
+        std::string("ASAN_OPTIONS=") + (inherited != nullptr ? inherited : "") +
+            ":verify_asan_link_order=0",
+        "LSAN_OPTIONS=print_suppressions=0:suppressions=" KORVID_SOURCE_DIR "/tests/lsan.supp"};
+#if defined(__SANITIZE_ADDRESS__)
+    for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                               "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so"}) {
+      if (fs::exists(driver)) env.push_back(std::string("LD_PRELOAD=") + driver);
+    }
+#endif
+    return env;
   }
 
   // A capture run (with `args`) giving the pictures of frames from to to.
@@ -535,6 +547,10 @@ class WindowRun : public ::testing::Test {
     return {"XDG_CONFIG_HOME=" + (dir / "config").string()};
   }
 
+  // One round of the huge window's test, with the renderer named (the CPU's for none).
+  void HugeWindowRound(const std::string& renderer, int target,
+                       const test::CaptureResult& expected, bool somethingShown);
+
   // The frame that the count-th F12 saved, from the line on standard error; 0 for none.
   static uint64_t SavedFrame(const fs::path& dir, size_t count) {
     const auto lines = WaitForLines(dir / "err.txt", "saved as", count, milliseconds(20000));
@@ -639,8 +655,10 @@ class WindowRun : public ::testing::Test {
 TEST_F(WindowRun, WithoutADisplayItSaysSoAndAsksNothing) {
   const fs::path dir = test::MakeRunFolder();
   Child show;
-  show.Start({"./korvid.exe"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", LeakOptions()},
-             bin, dir / "out.txt", dir / "err.txt");
+  std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  const auto leaks = LeakOptions();
+  env.insert(env.end(), leaks.begin(), leaks.end());
+  show.Start({"./korvid.exe"}, env, bin, dir / "out.txt", dir / "err.txt");
   show.Input("0\n");
   const auto code = show.Wait(milliseconds(10000));
   ASSERT_TRUE(code);
@@ -904,6 +922,84 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
     EXPECT_FALSE(show.LeftProcessesBehind());
     EXPECT_TRUE(WaitForWindow(display.Name(), milliseconds(0)).empty()) << "window left open";
   }
+}
+
+// Another program can make the window larger than any surface SDL can make (up to 32767 a
+// side): the window draws a part the size of the screen in its middle, and goes on as before
+// once it is small again. Moved so that its middle is on the screen, the part shows the show.
+// With the CPU's scaler. SDL's OpenGL renderer draws a part the same way, but Mesa's software
+// rasterizer takes the window's size from the X server itself, and a resize that comes between
+// the window's look at the size and the driver's still reaches the driver, which fails at that
+// size: that round would test Mesa's timing, not ours.
+TEST_F(WindowRun, AHugeWindowShowsThePictureInItsMiddle) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  bool somethingShown = false;
+  const int target = FirstFrameWithAPicture(somethingShown) + 40;
+  const auto expected = CaptureFrames({}, target - 40, target + 10);
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  HugeWindowRound("", target, expected, somethingShown);
+}
+
+void WindowRun::HugeWindowRound(const std::string& renderer, int target,
+                                const test::CaptureResult& expected, bool somethingShown) {
+  const fs::path dir = test::MakeRunFolder();
+  Child show;
+  StartShow(show, dir,
+            renderer.empty() ? std::string("SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + renderer,
+            {"--sound", "none"});
+  const std::string window = WaitForWindow(display.Name(), kStartBound);
+  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  const auto opened = Clock::now();
+  Command(display.Name(), "xdotool windowsize " + window + " 32767 32767");
+  // The screen is 1024 x 768: the part's corner is this far into the window.
+  Command(display.Name(), "xdotool windowmove " + window + " -15871 -15999");
+  SleepUntil(opened, target);
+  Command(display.Name(), "import -window root PNG24:" + (dir / "screen.png").string());
+  const auto screen = ReadPng(dir / "screen.png");
+  ASSERT_TRUE(screen) << "no screenshot";
+  ExpectShows(*screen, expected, target - 40, target + 10, somethingShown, "a huge window");
+
+  Command(display.Name(), "xdotool windowsize " + window + " 640 480");
+  Command(display.Name(), "xdotool windowmove " + window + " 0 0");
+  std::this_thread::sleep_for(milliseconds(500));
+  const auto ended = show.Wait(milliseconds(0));
+  ASSERT_FALSE(ended) << "ended with " << *ended << ": " << ReadText(dir / "err.txt");
+  const auto small = Screenshot(display.Name(), window, dir / "small.png");
+  ASSERT_TRUE(small) << "no screenshot";
+  EXPECT_EQ(small->width, 640);
+  show.Signal(SIGTERM);
+  const auto code = show.Wait(kEndBound);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 255) << ReadText(dir / "err.txt");
+}
+
+// Started with its standard output into a pipe that nobody reads any more (`korvid | head -c 1`)
+// the show goes on: what it writes there is only a copy of what the window shows.
+TEST_F(WindowRun, AStandardOutputThatGoesAwayDoesNotEndTheShow) {
+  NeedDisplay();
+  if (IsSkipped() || HasFatalFailure()) return;
+  const fs::path dir = test::MakeRunFolder();
+  int gone[2];
+  ASSERT_EQ(pipe(gone), 0);
+  // As StartShow does, but with the pipe for standard output, its reader closed.
+  std::vector<std::string> environment = {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY",
+                                          "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
+  const auto leaks = LeakOptions();
+  environment.insert(environment.end(), leaks.begin(), leaks.end());
+  Child piped;
+  piped.Start({"./korvid.exe", "--sound", "none"}, environment, bin,
+              "/proc/self/fd/" + std::to_string(gone[1]), dir / "err.txt");
+  close(gone[0]);
+  close(gone[1]);
+  const std::string window = WaitForWindow(display.Name(), kStartBound);
+  ASSERT_FALSE(window.empty()) << ReadText(dir / "err.txt");
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_FALSE(piped.Wait(milliseconds(0))) << "ended: " << ReadText(dir / "err.txt");
+  piped.Signal(SIGTERM);
+  const auto code = piped.Wait(kEndBound);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 255) << ReadText(dir / "err.txt");
 }
 
 // Full screen from the start, then F11: the picture fills the screen at 4:3, centred, and the

@@ -53,30 +53,38 @@ std::vector<std::string> CaptureHost::MissedKeys(std::string_view option) const 
   return missed;
 }
 
-bool CaptureHost::Finish(std::string& error) {
-  bool ok = true;
+size_t CaptureHost::Finish(std::vector<std::string>& failures) {
+  size_t removed = 0;
   const bool missed = ClipMissed();
   for (auto& sink : sinks_) {
     const bool ofClip =
         std::find(clipSinks_.begin(), clipSinks_.end(), sink.get()) != clipSinks_.end();
-    // A signal while the outputs are completed stops there: those done stay, the rest go. A
-    // clip the run never reached has nothing to hold.
-    if (StopSignal() != 0 || (missed && ofClip)) {
+    // A signal while the outputs are completed stops there: those done stay, the rest go.
+    if (StopSignal() != 0) {
+      removed += sink->Discard() ? 1 : 0;
+      continue;
+    }
+    // A clip the run never reached has nothing to hold.
+    if (missed && ofClip) {
       sink->Discard();
       continue;
     }
     std::string reason;
-    if (!sink->Finish(reason)) {
-      if (!error.empty()) error += '\n';
-      error += reason;
-      ok = false;
+    if (sink->Finish(reason)) continue;
+    // An output cut short by the stop is one removed, not one that failed.
+    if (StopSignal() != 0) {
+      ++removed;
+      continue;
     }
+    failures.push_back(reason);
   }
-  return ok;
+  return removed;
 }
 
-void CaptureHost::Discard() {
-  for (auto& sink : sinks_) sink->Discard();
+size_t CaptureHost::Discard() {
+  size_t removed = 0;
+  for (auto& sink : sinks_) removed += sink->Discard() ? 1 : 0;
+  return removed;
 }
 
 namespace {
@@ -95,7 +103,11 @@ class TraceSink : public FrameSink {
   }
 
   bool Finish(std::string& error) override { return file_.Commit(error); }
-  void Discard() override { file_.Discard(); }
+  bool Discard() override {
+    const bool unfinished = file_.IsOpen();
+    file_.Discard();
+    return unfinished;
+  }
 
  private:
   OutputFile file_;
@@ -164,9 +176,11 @@ bool SnapshotSink::Finish(std::string& error) {
   return failures_.empty();
 }
 
-void SnapshotSink::Discard() {
+bool SnapshotSink::Discard() {
+  const bool unfinished = !pngs_.empty() || !dumps_.empty();
   pngs_.clear();
   dumps_.clear();
+  return unfinished;
 }
 
 std::vector<uint8_t> DumpFrame(pc::Machine& machine) {

@@ -25,8 +25,8 @@ class FrameSink {
   // After the run: completes the output and gives it its name; false with "PATH: reason" when
   // it could not be completed (nothing is left at its name then).
   virtual bool Finish(std::string& /*error*/) { return true; }
-  // The run was stopped: what is not complete is removed.
-  virtual void Discard() {}
+  // The run was stopped: what is not complete is removed. True when there was such a thing.
+  virtual bool Discard() { return false; }
 };
 
 // The capture host: virtual time at the adapter's 70.086 frames a second, keys delivered in the
@@ -67,10 +67,12 @@ class CaptureHost : public pc::Host {
   // ("--key ", or "key=" in the page's address) with its frame.
   std::vector<std::string> MissedKeys(std::string_view option = "--key ") const;
 
-  // Completes every output (a missed clip's are discarded); false with one line for each that
-  // could not be completed.
-  bool Finish(std::string& error);
-  void Discard();
+  // Completes every output (a missed clip's are discarded), the reason in `failures` for each
+  // that could not be (a line for each file: the pictures' and dumps' sink has many). A stop signal while they are completed ends it there: those done stay,
+  // the rest are removed. The number of unfinished outputs removed.
+  size_t Finish(std::vector<std::string>& failures);
+  // The number of unfinished outputs removed.
+  size_t Discard();
 
  private:
   std::multimap<uint64_t, pc::KeyStroke> keys_;
@@ -100,7 +102,7 @@ class SnapshotSink : public FrameSink {
   SnapshotSink(std::vector<Snapshot> pngs, std::vector<Snapshot> dumps);
   void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) override;
   bool Finish(std::string& error) override;
-  void Discard() override;
+  bool Discard() override;
   std::vector<std::string> Missing() const { return missing_; }
 
  private:

@@ -1,5 +1,6 @@
 // korvid-capture: the show on a virtual clock, writing what its frames hold.
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <iostream>
 #include <string_view>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "driver/driver.h"
@@ -20,6 +22,7 @@
 #include "host/local_time.h"
 #include "host/output_file.h"
 #include "host/show_folder.h"
+#include "host/standard_streams.h"
 #include "host/version.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
@@ -32,10 +35,13 @@ constexpr int kUnavailableExit = 69;
 constexpr int kCannotCreateExit = 73;
 
 // For the tests of an interrupted run: "FRAME:SIGNAL" makes the program send itself the signal
-// at the end of that frame, as if it came from outside at that moment.
+// at the end of that frame, as if it came from outside at that moment; "done:SIGNAL" once every
+// output is complete.
 constexpr const char* kTestSignalVariable = "KORVID_CAPTURE_TEST_SIGNAL";
 
-void Say(const std::string& line) { std::cerr << "korvid-capture: " << line << '\n'; }
+void Say(const std::string& line) {
+  std::cerr << "korvid-capture: " << host::Printable(line) << '\n';
+}
 
 struct NamedOutput {
   std::string option;  // "--trace", "--png 10:", ...
@@ -92,22 +98,31 @@ bool OutputsAreApart(const std::vector<NamedOutput>& outputs,
   return true;
 }
 
+// frame 0: once the outputs are complete.
 bool ParseTestSignal(const char* text, uint64_t& frame, int& signal) {
   const std::string_view value(text);
   const auto colon = value.find(':');
   if (colon == std::string_view::npos) return false;
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + colon, frame);
   signal = host::StopSignalByName(std::string(value.substr(colon + 1)).c_str());
+  if (value.substr(0, colon) == "done") {
+    frame = 0;
+    return signal != 0;
+  }
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + colon, frame);
   return ec == std::errc() && end == value.data() + colon && frame >= 1 && signal != 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::OpenMissingStandardStreams();
+  // From here on a stop signal is taken note of: nothing is made before, and whatever is made
+  // after is removed when one comes.
+  host::WatchStopSignals();
   std::string error;
   auto options = host::ParseCaptureOptions(argc, argv, error);
   if (!options || !host::CheckVideoOptions(*options, error)) {
-    std::cerr << "korvid-capture: " << error << '\n' << host::CaptureUsage();
+    std::cerr << "korvid-capture: " << host::Printable(error) << '\n' << host::CaptureUsage();
     return kUsageExit;
   }
   if (options->help) {
@@ -131,8 +146,8 @@ int main(int argc, char** argv) {
   int testSignal = 0;
   if (const char* value = std::getenv(kTestSignalVariable)) {
     if (!ParseTestSignal(value, signalFrame, testSignal)) {
-      Say(std::string(kTestSignalVariable) + "=" + value + ": expected FRAME:SIGNAL (TERM, INT, "
-          "HUP or PIPE)");
+      Say(std::string(kTestSignalVariable) + "=" + value + ": expected FRAME:SIGNAL or done:SIGNAL "
+          "(TERM, INT, HUP or PIPE)");
       return kUsageExit;
     }
   }
@@ -156,25 +171,34 @@ int main(int argc, char** argv) {
   }
 
   // Every output is made before the run, so that a name that cannot be written is told before
-  // the first question.
+  // the first question. A signal while they are made (a FIFO waits for its reader) removes those
+  // made.
+  bool stopped = false;
   const auto create = [&](const std::string& path, host::OutputFile& file) {
-    if (file.Create(path, error)) return true;
-    Say(error);
+    if (host::StopSignal() == 0 && file.Create(path, error, host::StopSignalFd())) return true;
+    if (host::StopSignal() != 0) {
+      stopped = true;
+      Say(std::string(host::StopSignalName(host::StopSignal())) +
+          ": stopped before the run; nothing written");
+    } else {
+      Say(error);
+    }
     return false;
   };
+  const auto notCreated = [&] { return stopped ? pc::kBreakExitCode : kCannotCreateExit; };
   host::OutputFile traceFile, wavFile, videoFile;
   std::vector<host::SnapshotSink::Snapshot> pngs, dumps;
-  if (options->tracePath && !create(*options->tracePath, traceFile)) return kCannotCreateExit;
+  if (options->tracePath && !create(*options->tracePath, traceFile)) return notCreated();
   for (const auto& png : options->pngs) {
     pngs.push_back({png.frame, {}});
-    if (!create(png.path, pngs.back().file)) return kCannotCreateExit;
+    if (!create(png.path, pngs.back().file)) return notCreated();
   }
   for (const auto& dump : options->dumps) {
     dumps.push_back({dump.frame, {}});
-    if (!create(dump.path, dumps.back().file)) return kCannotCreateExit;
+    if (!create(dump.path, dumps.back().file)) return notCreated();
   }
-  if (options->wavPath && !create(*options->wavPath, wavFile)) return kCannotCreateExit;
-  if (options->videoPath && !create(*options->videoPath, videoFile)) return kCannotCreateExit;
+  if (options->wavPath && !create(*options->wavPath, wavFile)) return notCreated();
+  if (options->videoPath && !create(*options->videoPath, videoFile)) return notCreated();
 
   // The music as the chosen device plays it, made frame by frame for the sinks that want it.
   host::CaptureSound sound;
@@ -200,7 +224,7 @@ int main(int argc, char** argv) {
 
   host::CaptureHost capture(options->keys, options->timeOfDay.value_or(host::LocalTimeOfDay()),
                             options->frames.last);
-  if (testSignal != 0) capture.SignalAt(signalFrame, testSignal);
+  if (testSignal != 0 && signalFrame != 0) capture.SignalAt(signalFrame, testSignal);
   if (options->tracePath) capture.AddSink(host::MakeTraceSink(std::move(traceFile)));
   // With --frames the sound and the video hold a clip, which the run may end before.
   const bool clip = first > 1 || options->frames.last != UINT64_MAX;
@@ -223,27 +247,41 @@ int main(int argc, char** argv) {
   sound.Attach(machine);
   machine.music.onTrouble = [](std::string_view what) { Say(std::string(what)); };
 
-  host::WatchStopSignals();
   int exitCode = pc::RunProgram(machine, KorvidMain);
   std::cout.flush();
 
-  if (host::StopSignal() == 0) {
-    if (!capture.Finish(error)) {
-      // One line for each output that could not be completed.
-      std::cerr << "korvid-capture: ";
-      for (const char c : error) std::cerr << c << (c == '\n' ? "korvid-capture: " : "");
-      std::cerr << '\n';
-      if (exitCode == 0) exitCode = kFailedExit;
-    }
-  } else {
-    capture.Discard();
-  }
-  if (const int signal = host::StopSignal(); signal != 0) {
+  const std::string signalName = host::StopSignal() != 0
+                                     ? host::StopSignalName(host::StopSignal())
+                                     : std::string();
+  if (!signalName.empty()) {
+    // Stopped in the run: what was complete stays, the rest goes.
+    const size_t removed = capture.Discard();
     const uint64_t frame = capture.StoppedAt();
-    Say(std::string(host::StopSignalName(signal)) + ": stopped" +
-        (frame != 0 ? " at frame " + std::to_string(frame) : "") +
-        "; unfinished outputs removed");
+    Say(signalName + ": stopped" + (frame != 0 ? " at frame " + std::to_string(frame) : "") +
+        (removed != 0 ? "; unfinished outputs removed" : "; no output was unfinished"));
     return pc::kBreakExitCode;
+  }
+  std::vector<std::string> failures;
+  const size_t removed = capture.Finish(failures);
+  if (testSignal != 0 && signalFrame == 0) ::kill(::getpid(), testSignal);
+  // One line for each file that could not be completed.
+  for (const auto& reason : failures) {
+    for (size_t begin = 0; begin <= reason.size();) {
+      const size_t end = std::min(reason.find('\n', begin), reason.size());
+      Say(reason.substr(begin, end - begin));
+      begin = end + 1;
+    }
+  }
+  if (!failures.empty() && exitCode == 0) exitCode = kFailedExit;
+  if (host::StopSignal() != 0) {
+    const std::string name = host::StopSignalName(host::StopSignal());
+    if (removed != 0) {
+      Say(name + ": stopped while the outputs were completed; those complete were kept, " +
+          std::to_string(removed) + " unfinished removed");
+      return pc::kBreakExitCode;
+    }
+    // Nothing was left to stop: every output is in place, as after any run.
+    Say(name + ": came after every output was complete; nothing removed");
   }
   if (capture.ClipMissed() && exitCode == 0) {
     std::string unwritten;

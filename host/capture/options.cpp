@@ -8,6 +8,7 @@
 #include "host/key_table.h"
 #include "host/local_time.h"
 #include "host/long_options.h"
+#include "host/standard_streams.h"
 
 namespace host {
 
@@ -157,12 +158,34 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
   optind = 0;  // GNU getopt starts afresh
   opterr = 0;
   if (const auto mistake = FindOptionMistake(argc, argv, kLong); mistake && !mistake->known) {
-    error = "unknown option '--" + std::string(mistake->name) + "'";
+    error = "unknown option '--" + Printable(mistake->name) + "'";
     return std::nullopt;
   }
   int c;
-  while ((c = getopt_long(argc, argv, "+", kLong, nullptr)) != -1) {
+  int longIndex = -1;
+  uint64_t given = 0;  // a bit for each option seen, by its place after kTrace
+  for (int at = optind == 0 ? 1 : optind;
+       (c = getopt_long(argc, argv, "+", kLong, &longIndex)) != -1; at = optind) {
     const std::string_view arg = optarg != nullptr ? optarg : "";
+    if (c == '?' || c == ':') {
+      // optopt is the option's own value for a long option without its value, or the letter of
+      // a short one: this program has none, so "-trace" is a mistake by its first letter.
+      const std::string spelled = at < argc ? Printable(argv[at]) : "";
+      error = optopt >= kTrace ? "option '" + spelled + "' needs a value"
+                               : "unknown option '" + spelled + "' (options begin with --)";
+      return std::nullopt;
+    }
+    // Each option but those that name one of many may be given once.
+    const uint64_t bit = uint64_t{1} << (c - kTrace);
+    if (c != kPng && c != kDump && c != kKey && (given & bit) != 0) {
+      error = "--" + std::string(kLong[longIndex].name) + " given twice; it takes one value";
+      return std::nullopt;
+    }
+    given |= bit;
+    if (kLong[longIndex].has_arg == required_argument && arg.empty()) {
+      error = "--" + std::string(kLong[longIndex].name) + " given an empty value";
+      return std::nullopt;
+    }
     switch (c) {
       case kTrace:
         options.tracePath = std::string(arg);
@@ -171,7 +194,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kDump: {
         FrameFile file;
         if (!ParseFrameFile(arg, file)) {
-          error = "expected N:FILE with a frame number from 1, got '" + std::string(arg) + "'";
+          error = "expected N:FILE with a frame number from 1, got '" + Printable(arg) + "'";
           return std::nullopt;
         }
         (c == kPng ? options.pngs : options.dumps).push_back(file);
@@ -195,7 +218,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kVideoScale: {
         const auto scale = ParseVideoScale(arg);
         if (!scale) {
-          error = "expected --video-scale XxY, each from 1 to 10, got '" + std::string(arg) + "'";
+          error = "expected --video-scale XxY, each from 1 to 10, got '" + Printable(arg) + "'";
           return std::nullopt;
         }
         options.videoScale = *scale;
@@ -211,7 +234,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kFrames:
         if (!ParseFrameRange(arg, options.frames)) {
           error = "expected --frames A-B with frame numbers from 1 or chapters, A not after B, "
-                  "or a chapter, got '" + std::string(arg) + "'; the chapters: " +
+                  "or a chapter, got '" + Printable(arg) + "'; the chapters: " +
                   ChapterNames();
           return std::nullopt;
         }
@@ -228,7 +251,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kVideoQuality: {
         const auto quality = ParseVideoQuality(arg);
         if (!quality) {
-          error = "expected --video-quality fast or small, got '" + std::string(arg) + "'";
+          error = "expected --video-quality fast or small, got '" + Printable(arg) + "'";
           return std::nullopt;
         }
         options.videoQuality = *quality;
@@ -264,7 +287,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         }
         break;
       default:
-        error = "unknown option or missing argument: '" + std::string(argv[optind - 1]) + "'";
+        error = "unknown option '" + Printable(argv[at]) + "'";
         return std::nullopt;
     }
   }
@@ -275,7 +298,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
   }
   if (options.videoLook == Look::kVga && !options.videoScaleChosen) options.videoScale = {10, 6};
   if (optind < argc) {
-    error = "unexpected argument '" + std::string(argv[optind]) + "'";
+    error = "unexpected argument '" + Printable(argv[optind]) + "'";
     return std::nullopt;
   }
   return options;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <string>
 
 namespace host {
 
@@ -15,21 +15,30 @@ namespace {
 std::atomic<int> stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 int emptyInput = -1;
+int stopPipe[2] = {-1, -1};
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void TakeNote(int signal) {
+  const int savedErrno = errno;  // the interrupted code may be about to read it
   int none = 0;
   stopSignal.compare_exchange_strong(none, signal);
   // Nothing more is read: the dialogue finds the end of its input, whether it waits in its read
   // now or is about to.
   if (emptyInput >= 0) ::dup2(emptyInput, STDIN_FILENO);
+  if (stopPipe[1] >= 0) {
+    const char one = 1;
+    (void)!::write(stopPipe[1], &one, 1);
+  }
+  errno = savedErrno;
 }
 
 }  // namespace
 
 void WatchStopSignals() {
   emptyInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // Nobody reads it: once written, it stays readable.
+  if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) stopPipe[0] = stopPipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = TakeNote;
   sigemptyset(&action.sa_mask);
@@ -38,6 +47,8 @@ void WatchStopSignals() {
 }
 
 int StopSignal() { return stopSignal.load(); }
+
+int StopSignalFd() { return stopPipe[0]; }
 
 const char* StopSignalName(int signal) {
   switch (signal) {
@@ -55,10 +66,8 @@ const char* StopSignalName(int signal) {
 }
 
 int StopSignalByName(const char* name) {
-  std::string text = name;
-  if (text.rfind("SIG", 0) == 0) text = text.substr(3);
   for (const int signal : kStopSignals) {
-    if (text == StopSignalName(signal) + 3 || text == std::to_string(signal)) return signal;
+    if (std::strcmp(name, StopSignalName(signal) + 3) == 0) return signal;
   }
   return 0;
 }

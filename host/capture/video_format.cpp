@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "host/monitor_frames.h"
+#include "host/standard_streams.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -128,7 +129,7 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& 
     format.codec = VideoCodec::kFfv1;
     format.pixels = VideoPixels::kBgr0;
   } else if (extension == ".mkv" || extension == ".mka" || extension == ".webm") {
-    error = "--video " + path +
+    error = "--video " + Printable(path) +
             ": Matroska keeps times in whole milliseconds, which makes the frames of the show "
             "uneven; use .mp4 (H.264) or .nut (FFV1, lossless), or --video-for web for a .webm "
             "at 60 frames a second";
@@ -136,7 +137,7 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& 
   } else if (special) {
     format.muxer = "mp4";
   } else {
-    error = "--video " + path + ": the name must end in .mp4, .m4v or .mov (H.264) or .nut "
+    error = "--video " + Printable(path) + ": the name must end in .mp4, .m4v or .mov (H.264) or .nut "
             "(FFV1, lossless)";
     return std::nullopt;
   }

@@ -1,6 +1,7 @@
 #include "host/capture/video_pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/capture/stop_signal.h"
 
 extern char** environ;
 
@@ -77,29 +81,38 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::string& path, const std::vector<std::string>& args,
-                         const std::vector<int>& fds, int errorFd, std::string& error) {
+                         const std::vector<int>& fds, int errorFd, std::string& error,
+                         int outputFd) {
   const int first = 3;
   const int end = first + static_cast<int>(fds.size());
   // Copies above the child's numbers first, so that no dup2 overwrites a descriptor still to
   // be moved and none is a no-op that would leave close-on-exec set.
-  std::vector<UniqueFd> moved;
   std::vector<int> all = fds;
-  if (errorFd >= 0) all.push_back(errorFd);
-  for (const int fd : all) {
-    moved.emplace_back(::fcntl(fd, F_DUPFD_CLOEXEC, end));
-    if (moved.back().Get() < 0) {
+  all.push_back(errorFd);
+  all.push_back(outputFd);
+  std::vector<UniqueFd> moved(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i] < 0) continue;
+    moved[i] = UniqueFd(::fcntl(all[i], F_DUPFD_CLOEXEC, end));
+    if (moved[i].Get() < 0) {
       error = std::string("cannot pass a pipe to ") + path + ": " + std::strerror(errno);
       return false;
     }
   }
+  const int movedError = moved[fds.size()].Get();
+  const int movedOutput = moved[fds.size() + 1].Get();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (movedOutput >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, movedOutput, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
   for (size_t i = 0; i < fds.size(); ++i) {
     posix_spawn_file_actions_adddup2(&actions, moved[i].Get(), first + static_cast<int>(i));
   }
-  if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, moved.back().Get(), 2);
+  if (movedError >= 0) posix_spawn_file_actions_adddup2(&actions, movedError, 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, end);
 
   std::vector<char*> argv;
@@ -116,13 +129,27 @@ bool ChildProcess::Start(const std::string& path, const std::vector<std::string>
   return true;
 }
 
-bool ChildProcess::Wait(std::string& error) {
+bool ChildProcess::Wait(std::string& error, std::chrono::milliseconds patience) {
   if (pid_ <= 0) return true;
   int status = 0;
-  pid_t done;
-  do {
-    done = ::waitpid(pid_, &status, 0);
-  } while (done < 0 && errno == EINTR);
+  pid_t done = 0;
+  // Looked at a few times a second, so that a stop signal, or the end of our patience, can
+  // end a child that does not end by itself.
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    done = ::waitpid(pid_, &status, WNOHANG);
+    if (done != 0 && !(done < 0 && errno == EINTR)) break;
+    if (StopSignal() != 0 ||
+        (patience.count() >= 0 && std::chrono::steady_clock::now() >= until)) {
+      ::kill(pid_, SIGKILL);
+      killed_ = true;
+      do {
+        done = ::waitpid(pid_, &status, 0);
+      } while (done < 0 && errno == EINTR);
+      break;
+    }
+    ::usleep(10000);
+  }
   pid_ = -1;
   if (done < 0) {
     error = std::string("lost its encoder: ") + std::strerror(errno);
@@ -145,12 +172,9 @@ ErrorRelay::ErrorRelay(UniqueFd fd, std::function<void()> first)
       if (n <= 0) break;
       if (!told && first_) first_();
       told = true;
-      ssize_t done = 0;
-      while (done < n) {
-        const ssize_t w = ::write(STDERR_FILENO, buffer + done, static_cast<size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += w;
+      constexpr size_t kKept = 1 << 16;
+      if (text_.size() < kKept) {
+        text_.append(buffer, std::min(static_cast<size_t>(n), kKept - text_.size()));
       }
     }
   });
@@ -160,8 +184,26 @@ ErrorRelay::~ErrorRelay() {
   if (thread_.joinable()) thread_.join();
 }
 
-PipeWriter::PipeWriter(UniqueFd fd, size_t capacity, Prepare prepare)
-    : fd_(std::move(fd)), capacity_(capacity), prepare_(std::move(prepare)) {
+std::string ErrorRelay::Text() {
+  if (thread_.joinable()) thread_.join();
+  return text_;
+}
+
+std::string LastLine(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0) {
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    const size_t begin = text.find_last_of("\r\n", end == 0 ? 0 : end - 1);
+    const size_t from = begin == std::string::npos ? 0 : begin + 1;
+    if (text.find_first_not_of(" \t", from) < end) return text.substr(from, end - from);
+    end = from;
+  }
+  return {};
+}
+
+PipeWriter::PipeWriter(UniqueFd fd, size_t capacity, Prepare prepare,
+                       std::chrono::milliseconds stall)
+    : fd_(std::move(fd)), capacity_(capacity), prepare_(std::move(prepare)), stall_(stall) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -191,6 +233,11 @@ void PipeWriter::Push(std::vector<uint8_t> chunk) {
 uint64_t PipeWriter::Written() const {
   std::lock_guard lock(mutex_);
   return written_;
+}
+
+bool PipeWriter::Failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
 }
 
 void PipeWriter::Abandon() {
@@ -226,6 +273,8 @@ void PipeWriter::Run() {
   sigemptyset(&pipeSignal);
   sigaddset(&pipeSignal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+  // Never blocked in a write: a full pipe is waited on in poll, beside the stop.
+  ::fcntl(fd_.Get(), F_SETFL, ::fcntl(fd_.Get(), F_GETFL) | O_NONBLOCK);
 
   for (;;) {
     std::vector<uint8_t> chunk;
@@ -239,21 +288,53 @@ void PipeWriter::Run() {
     const std::span<const uint8_t> bytes = prepare_ ? prepare_(chunk) : std::span(chunk);
     size_t done = 0;
     int writeError = 0;
+    bool stalled = false;
+    bool stopped = false;
+    auto taken = std::chrono::steady_clock::now();
     while (done < bytes.size()) {
       const ssize_t n = ::write(fd_.Get(), bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
+      if (n >= 0) {
+        done += static_cast<size_t>(n);
+        taken = std::chrono::steady_clock::now();
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) {
         writeError = errno;
         break;
       }
-      done += static_cast<size_t>(n);
+      // The pipe is full: wait for room, for a stop, or until the reader is given up on.
+      const int stop = StopSignalFd();
+      pollfd fds[2] = {{fd_.Get(), POLLOUT, 0}, {stop, POLLIN, 0}};
+      ::poll(fds, stop >= 0 ? 2 : 1, 200);
+      if (stop >= 0 && (fds[1].revents & POLLIN) != 0) {
+        stopped = true;
+        break;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        if (abandoned_) break;
+      }
+      if (stall_.count() > 0 && std::chrono::steady_clock::now() - taken > stall_) {
+        stalled = true;
+        break;
+      }
     }
     std::lock_guard lock(mutex_);
-    if (writeError != 0) {
+    if (stopped) abandoned_ = true;
+    if (abandoned_) {
+      queue_.clear();
+      changed_.notify_all();
+      break;
+    }
+    if (writeError != 0 || stalled) {
       failed_ = true;
-      failure_ = writeError == EPIPE ? "the encoder stopped reading"
-                                     : std::string("cannot write to the encoder: ") +
-                                           std::strerror(writeError);
+      failure_ = stalled ? "ffmpeg took nothing for " +
+                               std::to_string(stall_.count() / 1000) +
+                               " s: it stopped reading without ending"
+                 : writeError == EPIPE ? "the encoder stopped reading"
+                                       : std::string("cannot write to the encoder: ") +
+                                             std::strerror(writeError);
       queue_.clear();
     } else {
       ++written_;

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -55,17 +56,23 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
 
+  // outputFd, when given, is the child's standard output.
   bool Start(const std::string& path, const std::vector<std::string>& args,
-             const std::vector<int>& fds, int errorFd, std::string& error);
+             const std::vector<int>& fds, int errorFd, std::string& error, int outputFd = -1);
   bool Running() const { return pid_ > 0; }
-  // The child's exit code, or a description of how it ended, once it has ended.
-  bool Wait(std::string& error);
+  // True once it has ended with exit code 0; otherwise its exit code or how it ended in error.
+  // A child still running after `patience` (unbounded when negative), or when a stop signal
+  // comes, is killed: Killed() tells.
+  bool Wait(std::string& error,
+            std::chrono::milliseconds patience = std::chrono::milliseconds(-1));
+  bool Killed() const { return killed_; }
 
  private:
   pid_t pid_ = -1;
+  bool killed_ = false;
 };
 
-// Passes what a program writes on a pipe to our standard error, on a thread of its own, and
+// Keeps what a program writes on a pipe (its error messages), read on a thread of its own, and
 // calls `first` (on that thread) before the first of it. Ends when the writer closes the pipe.
 class ErrorRelay {
  public:
@@ -74,22 +81,32 @@ class ErrorRelay {
   ErrorRelay& operator=(const ErrorRelay&) = delete;
   ~ErrorRelay();
 
+  // Once the writer has closed the pipe: all it wrote (its beginning, when it wrote much).
+  std::string Text();
+
  private:
   UniqueFd fd_;
   std::function<void()> first_;
+  std::string text_;
   std::thread thread_;
 };
 
+// Its last line that holds anything, without the line's end.
+std::string LastLine(const std::string& text);
+
 // Writes chunks of bytes into a pipe on a thread of its own, so that the program producing them
 // and the program reading them run side by side. `prepare` runs on that thread and gives the
-// bytes to write for a chunk. A pipe whose reader has gone is reported, not fatal: later chunks
-// are dropped.
+// bytes to write for a chunk. A pipe whose reader has gone, or that takes nothing for `stall`
+// while bytes wait for it (its reader is stuck: alive, but reading no more), is reported, not
+// fatal: later chunks are dropped and the pipe is closed. It never waits on the pipe past a stop
+// signal: what waits is dropped then.
 class PipeWriter {
  public:
   using Prepare = std::function<std::span<const uint8_t>(const std::vector<uint8_t>& chunk)>;
 
   // At most `capacity` chunks wait; 0 lets any number wait.
-  PipeWriter(UniqueFd fd, size_t capacity, Prepare prepare = {});
+  PipeWriter(UniqueFd fd, size_t capacity, Prepare prepare = {},
+             std::chrono::milliseconds stall = std::chrono::seconds(6));
   PipeWriter(const PipeWriter&) = delete;
   PipeWriter& operator=(const PipeWriter&) = delete;
   ~PipeWriter();
@@ -99,6 +116,8 @@ class PipeWriter {
   // Blocks while the queue is full.
   void Push(std::vector<uint8_t> chunk);
   uint64_t Written() const;
+  // The reader stopped reading, or the pipe failed otherwise.
+  bool Failed() const;
   // From any thread: the reader will read no more. What waits is dropped, what comes is
   // dropped, and the pipe closes as soon as no write is under way.
   void Abandon();
@@ -112,6 +131,7 @@ class PipeWriter {
   UniqueFd fd_;
   const size_t capacity_;
   Prepare prepare_;
+  const std::chrono::milliseconds stall_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::vector<uint8_t>> queue_;

@@ -1,7 +1,11 @@
 #include "host/capture/video_sink.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -174,6 +178,8 @@ void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& stat
     pictures_->Push(std::move(chunk));
     ++frames_;
   }
+  // A picture pipe given up on: the sound's is closed too, so that ffmpeg sees the end of both.
+  if (pictures_->Failed() && soundPipe_) soundPipe_->Abandon();
   if (progress_) progress_->Update(pictures_->Written());
 }
 
@@ -209,7 +215,8 @@ bool VideoSink::Finish(std::string& error) {
   return output_.Commit(error);
 }
 
-void VideoSink::Discard() {
+bool VideoSink::Discard() {
+  const bool unfinished = !finished_ && output_.IsOpen();
   // The progress line ends, so that what is said next stands on a line of its own.
   if (progress_ && frames_ > 0) progress_->Interrupt();
   // What waits for the encoder is not wanted any more: it ends at once.
@@ -218,6 +225,7 @@ void VideoSink::Discard() {
   std::string ignored;
   Complete(ignored, false);
   output_.Discard();
+  return unfinished;
 }
 
 bool VideoSink::Complete(std::string& error, bool report) {
@@ -233,22 +241,95 @@ bool VideoSink::Complete(std::string& error, bool report) {
   if (soundPipe_ && !soundPipe_->Close(writeError)) written = false;
   const uint64_t delivered = pictures_ ? pictures_->Written() : 0;
   std::string exitError;
-  const bool encoded = encoderProcess_.Wait(exitError);
-  errors_.reset();  // all ffmpeg said is out
-  bool ok = failure_.empty() && written && encoded && frames_ > 0;
+  // Fed to the end, ffmpeg takes the time it needs to finish the file; fed short, the file is
+  // lost anyway, and ffmpeg has a moment to end and say why before it is ended.
+  const bool encoded = encoderProcess_.Wait(
+      exitError, written ? std::chrono::milliseconds(-1) : std::chrono::milliseconds(2000));
+  // All ffmpeg said is out. It says nothing unless something went wrong (its trailer that did
+  // not fit, a write that failed): then the file is not whole, whatever its exit code.
+  std::string said;
+  if (errors_) {
+    said = LastLine(errors_->Text());
+    for (const std::string& temporary : {"file:" + output_.WritingPath(), output_.WritingPath()}) {
+      for (size_t at; !temporary.empty() && (at = said.find(temporary)) != std::string::npos;) {
+        said.replace(at, temporary.size(), path_);
+      }
+    }
+  }
+  errors_.reset();
+  bool ok = failure_.empty() && written && encoded && frames_ > 0 && said.empty();
+  std::string incomplete;
+  if (ok && report) ok = HoldsEveryFrame(delivered, incomplete);
   if (progress_ && frames_ > 0 && report) progress_->Done(delivered, ok);
 
+  const std::string ended = "ffmpeg ended with " + exitError + " after " +
+                            std::to_string(delivered) + " of " + std::to_string(frames_) +
+                            " frames";
   if (!failure_.empty()) {
     error = path_ + ": " + failure_;
+  } else if (encoderProcess_.Killed()) {
+    error = path_ + ": " + (written ? "ffmpeg was ended before it finished" : writeError);
   } else if (!encoded) {
-    error = path_ + ": ffmpeg ended with " + exitError + " after " + std::to_string(delivered) +
-            " of " + std::to_string(frames_) + " frames";
+    error = path_ + ": " + ended + (said.empty() ? "" : ": " + said);
+  } else if (!said.empty()) {
+    error = path_ + ": ffmpeg: " + said;
   } else if (!written) {
     error = path_ + ": " + writeError;
   } else if (frames_ == 0) {
     error = path_ + ": the run showed no frame, no video written";
+  } else if (!ok) {
+    error = path_ + ": " + incomplete;
   }
   return ok;
+}
+
+bool VideoSink::HoldsEveryFrame(uint64_t delivered, std::string& why) const {
+  if (output_.InPlace()) return true;  // a stream cannot be read back
+  struct stat status {};
+  if (::stat(output_.WritingPath().c_str(), &status) != 0 || status.st_size == 0) {
+    why = "ffmpeg wrote nothing";
+    return false;
+  }
+  // Its frames counted back, where ffprobe (from the same package) is at hand.
+  const auto counted = CountVideoFrames(output_.WritingPath());
+  if (counted && *counted != delivered) {
+    why = "the file holds " + std::to_string(*counted) + " of the " + std::to_string(delivered) +
+          " frames sent";
+    return false;
+  }
+  return true;
+}
+
+std::optional<uint64_t> CountVideoFrames(const std::string& path) {
+  const auto prober = FindOnPath("ffprobe");
+  if (!prober) return std::nullopt;
+  Pipe out;
+  std::string error;
+  if (!MakePipe(out, error)) return std::nullopt;
+  ChildProcess probe;
+  if (!probe.Start(*prober,
+                   {"-v", "quiet", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                    "stream=nb_read_packets", "-of", "csv=p=0", "file:" + path},
+                   {}, -1, error, out.write.Get())) {
+    return std::nullopt;
+  }
+  out.write.Reset();
+  std::string text;
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = ::read(out.read.Get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  // A file ffprobe cannot read holds no frame.
+  const bool read = probe.Wait(error);
+  uint64_t count = 0;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (!read || text.empty()) return probe.Killed() ? std::nullopt : std::optional<uint64_t>(0);
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  return count;
 }
 
 std::optional<std::string> FindVideoEncoder() { return FindOnPath("ffmpeg"); }

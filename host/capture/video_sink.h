@@ -58,9 +58,11 @@ class VideoSink : public FrameSink {
   void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) override;
   void Cut(uint64_t frame) override;
   bool Finish(std::string& error) override;
-  void Discard() override;
+  bool Discard() override;
 
  private:
+  // The finished file is not empty and, where it can be counted, holds every frame sent.
+  bool HoldsEveryFrame(uint64_t delivered, std::string& why) const;
   bool Start();
   // Ends the encoding; true when the file is complete.
   bool Complete(std::string& error, bool report);
@@ -92,6 +94,9 @@ class VideoSink : public FrameSink {
   std::unique_ptr<PipeWriter> soundPipe_;
   std::unique_ptr<ErrorRelay> errors_;
 };
+
+// The number of video frames in a file, counted by ffprobe; nothing without ffprobe.
+std::optional<uint64_t> CountVideoFrames(const std::string& path);
 
 // The encoder on PATH, or nothing.
 std::optional<std::string> FindVideoEncoder();

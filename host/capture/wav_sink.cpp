@@ -44,7 +44,11 @@ class WavSink : public FrameSink {
     return output_.Commit(error);
   }
 
-  void Discard() override { output_.Discard(); }
+  bool Discard() override {
+    const bool unfinished = output_.IsOpen();
+    output_.Discard();
+    return unfinished;
+  }
 
  private:
   void WriteHeader() {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "pc/clock.h"
@@ -87,10 +89,10 @@ int RunVirtual(const host::PageOptions& page, host::PageConsole& console) {
   sound.Attach(machine);
   machine.music.onTrouble = [](std::string_view what) { host::page::Notice(std::string(what)); };
   int code = pc::RunProgram(machine, KorvidMain);
-  if (!capture.Finish(error)) {
-    host::page::Notice(error);
-    if (code == 0) code = 1;
-  }
+  std::vector<std::string> failures;
+  capture.Finish(failures);
+  for (const auto& failure : failures) host::page::Notice(failure);
+  if (!failures.empty() && code == 0) code = 1;
   // A key of a frame the run never reached ends it as it ends the capture program's.
   for (const auto& line : capture.MissedKeys("key=")) {
     console.Screen().Write("korvid: " + line + '\n');

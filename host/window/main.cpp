@@ -1,5 +1,6 @@
 // korvid: the show in a window, at the adapter's 70.086 frames a second.
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "host/run_time_stop.h"
 #include "host/show_folder.h"
 #include "host/show_runs.h"
+#include "host/standard_streams.h"
 #include "host/version.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
@@ -63,6 +65,10 @@ std::string ProgramName(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::OpenMissingStandardStreams();
+  // The console's output is only a copy of what the show says: a terminal or pipe that goes
+  // away ends those writes, not the show.
+  std::signal(SIGPIPE, SIG_IGN);
   const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
   // Every failure is one line; started from the menu, also a message box.
   const host::FailureNotice failure(program);

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 400;
+// The widest and highest surface drawn. SDL's window surface of a window larger than this
+// (which another program can make, up to 32767 a side) overflows its own size arithmetic.
+constexpr int kLargestSurface = 16384;
 
 bool Unset(const char* name) {
   const char* value = std::getenv(name);
@@ -285,9 +288,26 @@ void VideoWindow::Upload() {
 
 void VideoWindow::Draw() {
   if (Lost()) return;
-  if (gl_) {
+  // Neither SDL's surface nor an OpenGL drawable of a window larger than the largest surface
+  // can be made (Mesa's software one fails as SDL's does): a part of it is drawn by the CPU.
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window_.get(), &width, &height);
+  // The OpenGL driver draws at the size the X server has now, which SDL learns only from the
+  // events still to come.
+  int serverWidth = 0;
+  int serverHeight = 0;
+  const bool oversized =
+      width > kLargestSurface || height > kLargestSurface ||
+      ((gl_ || renderer_) && X11WindowSize(window_.get(), serverWidth, serverHeight) &&
+       (serverWidth > kLargestSurface || serverHeight > kLargestSurface));
+  if (oversized) {
+    DrawPart(std::max(width, serverWidth), std::max(height, serverHeight));
+  } else if (gl_) {
+    part_.reset();
     DrawWithGl();
   } else if (renderer_) {
+    part_.reset();
     DrawWithRenderer();
   } else {
     DrawOnCpu();
@@ -326,7 +346,24 @@ void VideoWindow::DrawWithRenderer() {
   SDL_RenderPresent(r);
 }
 
+void VideoWindow::ScaleInto(SDL_Surface* surface, bool vga) {
+  uint32_t colours[256];
+  DacToArgb(last_->dac.data(), colours);
+  for (uint32_t& c : colours) {
+    c = SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                   static_cast<Uint8>(c));
+  }
+  const ptrdiff_t pitch = surface->pitch / 4;
+  auto* origin = static_cast<uint32_t*>(surface->pixels) + layout_.y * pitch + layout_.x;
+  if (vga) {
+    vga_.Draw(last_->picture.data(), colours, origin, pitch);
+  } else {
+    scaler_.Draw(last_->picture.data(), colours, origin, pitch);
+  }
+}
+
 void VideoWindow::DrawOnCpu() {
+  part_.reset();
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
   // A surface SDL made anew (the window changed size) holds nothing of ours.
@@ -355,26 +392,16 @@ void VideoWindow::DrawOnCpu() {
   }
   changedRects_.clear();
   if (last_) {
-    uint32_t colours[256];
-    DacToArgb(last_->dac.data(), colours);
-    for (uint32_t& c : colours) {
-      c = SDL_MapRGB(surface->format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
-                     static_cast<Uint8>(c));
-    }
-    const ptrdiff_t pitch = surface->pitch / 4;
-    auto* origin = static_cast<uint32_t*>(surface->pixels) + layout_.y * pitch + layout_.x;
+    ScaleInto(surface, vga);
+    const auto send = [this](const auto& changed) {
+      for (const auto& area : changed) {
+        changedRects_.push_back({layout_.x + area.x, layout_.y + area.y, area.width, area.height});
+      }
+    };
     if (vga) {
-      vga_.Draw(last_->picture.data(), colours, origin, pitch);
-      for (const auto& area : vga_.Changed()) {
-        changedRects_.push_back(
-            {layout_.x + area.x, layout_.y + area.y, area.width, area.height});
-      }
+      send(vga_.Changed());
     } else {
-      scaler_.Draw(last_->picture.data(), colours, origin, pitch);
-      for (const auto& area : scaler_.Changed()) {
-        changedRects_.push_back(
-            {layout_.x + area.x, layout_.y + area.y, area.width, area.height});
-      }
+      send(scaler_.Changed());
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -427,6 +454,43 @@ std::vector<uint32_t> VideoWindow::ScreenPixels(int& width, int& height) const {
   DrawLook(tables, last_->picture.data(), colours,
            pixels.data() + static_cast<ptrdiff_t>(layout_.y) * width + layout_.x, width);
   return pixels;
+}
+
+void VideoWindow::DrawPart(int width, int height) {
+  if (!canvas_) canvas_ = std::make_unique<X11Canvas>(window_.get());
+  if (!canvas_->Usable()) return;
+  // At most what the screen can hold is drawn, in the middle of the window; the rest is black.
+  SDL_Rect screen{0, 0, kLargestSurface, kLargestSurface};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_.get())), &screen);
+  const int partWidth = std::min({width, kLargestSurface, std::max(screen.w, kPictureWidth)});
+  const int partHeight = std::min({height, kLargestSurface, std::max(screen.h, kPictureHeight)});
+  const bool fresh = !part_ || part_->w != partWidth || part_->h != partHeight ||
+                     width != outputWidth_ || height != outputHeight_;
+  if (fresh) {
+    part_.reset(SDL_CreateRGBSurfaceWithFormat(0, partWidth, partHeight, 32,
+                                               SDL_PIXELFORMAT_RGB888));
+    if (!part_) return;
+    outputWidth_ = width;
+    outputHeight_ = height;
+    layout_ = Layout(partWidth, partHeight, 1 << 15);
+    scaler_.Configure(layout_);
+    SDL_FillRect(part_.get(), nullptr, 0);
+    canvas_->Clear();
+    surface_ = nullptr;  // SDL's own surface, when the window is small again, is drawn anew
+    cpuVga_ = false;     // the part is drawn sharp; a look drawn again afterwards starts anew
+  }
+  if (last_) ScaleInto(part_.get(), false);
+  const int x = (width - partWidth) / 2;
+  const int y = (height - partHeight) / 2;
+  changedRects_.clear();
+  if (!fresh && last_ && !exposed_) {
+    for (const auto& area : scaler_.Changed()) {
+      changedRects_.push_back({layout_.x + area.x, layout_.y + area.y, area.width, area.height});
+    }
+    if (changedRects_.empty()) return;
+  }
+  canvas_->Put(part_.get(), x, y, changedRects_.data(), static_cast<int>(changedRects_.size()));
+  exposed_ = false;
 }
 
 void VideoWindow::Show(std::unique_ptr<DisplayFrame>& frame) {

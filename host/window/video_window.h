@@ -12,6 +12,7 @@
 #include "host/window/frame_mailbox.h"
 #include "host/window/sharp_layout.h"
 #include "host/window/sharp_scaler.h"
+#include "host/window/x11_canvas.h"
 #include "host/window/x11_window_guard.h"
 
 namespace host {
@@ -119,6 +120,11 @@ class VideoWindow {
   void DrawOnCpu();
   // SDL's own renderers draw the sharp look only.
   Look Drawn() const { return renderer_ ? Look::kSharp : LookDrawn(look_, layout_.height); }
+  // The picture through the CPU's drawing of the sharp or the vga look into a surface of ARGB
+  // words.
+  void ScaleInto(SDL_Surface* surface, bool vga);
+  // A window larger than SDL's surface can be: a part of it drawn through X directly.
+  void DrawPart(int width, int height);
 
   std::unique_ptr<X11WindowGuard> guard_;  // outlives the window it guards
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
@@ -128,9 +134,14 @@ class VideoWindow {
   std::array<int, 6> glTables_{};  // what the tables given to gl_ were made for
   Texture picture_;   // 320 x 400, sampled nearest
   Texture enlarged_;  // the picture times whole factors, smoothed down to the window
+  struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+  };
   SharpScaler scaler_;
   VgaScaler vga_;
   bool cpuVga_ = false;  // the CPU last drew the vga look
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> part_;  // the part drawn of a too large window
+  std::unique_ptr<X11Canvas> canvas_;
   SDL_Surface* surface_ = nullptr;  // the window surface the scaler last drew into
   std::vector<SDL_Rect> changedRects_;
   bool exposed_ = false;  // the whole window goes to the display again

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -94,9 +95,14 @@ CaptureResult RunCapture(const std::vector<std::string>& args, const std::string
   {
     std::ofstream(result.dir / "stdin.txt", std::ios::binary) << input;
   }
+  // The run's own --dir and --trace, unless the arguments give theirs: each may be given once.
+  const auto given = [&](const char* option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+  };
   std::string command = "cd " + Quote(result.dir.string()) + " && " +
                         Quote(std::string(KORVID_BIN_DIR) + "/korvid-capture") +
-                        " --dir . --trace trace.csv";
+                        (given("--dir") ? "" : " --dir .") +
+                        (given("--trace") ? "" : " --trace trace.csv");
   for (const auto& arg : args) command += " " + Quote(arg);
   command += " < stdin.txt > stdout.txt 2> stderr.txt";
   const int status = std::system(command.c_str());
