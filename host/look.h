@@ -33,8 +33,8 @@ Look LookDrawn(Look chosen, int height);
 //       Mix(L[r.second][c.first], L[r.second][c.second], c.weight), r.weight)
 // channel by channel, where L is each picture pixel's colour lit by the row's place in its scan
 // line, Lit(colour, r.gain), and Mix(a, b, w) = (a (256 - w) + b w) >> 8: the pixels of its
-// one or two scan lines lit, mixed across, and the two lines mixed. The CPU, the GPU's shader
-// and the video draw from these tables with this arithmetic, and nothing else of the look.
+// one or two scan lines lit, mixed across, and the two lines mixed. The CPU, the GPU's shader, the page's WebGL and the video
+// draw from these tables with this arithmetic, and nothing else of the look.
 struct LookTap {
   uint16_t first = 0;
   uint16_t second = 0;

@@ -89,6 +89,7 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
       {"key=12&sound=none&time=12:00:00.00", "key= and time= go with capture=virtual",
        {"key=12", "time=12:00:00.00"}},
       {"capture=real", "capture=\"real\": the only capture is virtual", {"capture=real"}},
+      {"sound=none&look=crt", "look=\"crt\": expected auto, sharp or vga", {"look=crt"}},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -131,6 +132,14 @@ TEST(WebDialogue, AChoiceOfTheQuestionAskedAnswersIt) {
   screen.Write("16000\nSome text?\n");
   EXPECT_EQ(host::ChoiceAtRow(screen, 8), std::nullopt);
   EXPECT_EQ(host::ChoiceAtRow(screen, 11), std::nullopt);
+}
+
+TEST(WebPageOptions, LookChoosesTheLookAsTheWindowsOption) {
+  std::string error;
+  EXPECT_EQ(host::ParsePageOptions("", error)->look, host::Look::kAuto);
+  EXPECT_EQ(host::ParsePageOptions("sound=none&look=vga", error)->look, host::Look::kVga);
+  EXPECT_EQ(host::ParsePageOptions("look=sharp", error)->look, host::Look::kSharp);
+  EXPECT_EQ(host::ParsePageOptions("look=auto", error)->look, host::Look::kAuto);
 }
 
 // The text screen keeps 25 rows of 80, wraps long lines, scrolls, and rubs out with Backspace.

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -18,6 +19,8 @@
 #include "host/chapters.h"
 #include "host/host_keys.h"
 #include "host/key_table.h"
+#include "host/look.h"
+#include "host/look_gl.h"
 #include "host/web/dialogue_choice.h"
 #include "host/window/logo_icon.h"
 #include "host/local_time.h"
@@ -46,6 +49,7 @@ struct Page {
   int round = 0;
 };
 Page* thePage = nullptr;
+host::Look theLook = host::Look::kAuto;
 
 // The capture program's host, letting the browser breathe now and then.
 class YieldingCaptureHost : public host::CaptureHost {
@@ -310,6 +314,56 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* korvid_icon(int size) {
   return rgba.data();
 }
 
+// The look chosen (0 auto, 1 sharp, 2 vga); the next one, chosen now (F10).
+EMSCRIPTEN_KEEPALIVE int korvid_look() { return static_cast<int>(theLook); }
+EMSCRIPTEN_KEEPALIVE const char* korvid_look_next() {
+  theLook = host::NextLook(theLook);
+  return host::LookName(theLook);
+}
+
+// Whether the picture drawn `height` pixels high is drawn with the vga look's lines.
+EMSCRIPTEN_KEEPALIVE int korvid_look_lines(int height) {
+  return host::LookDrawn(theLook, height) == host::Look::kVga ? 1 : 0;
+}
+
+// The look's shaders for WebGL 2, the fragment's or the vertex's.
+EMSCRIPTEN_KEEPALIVE const char* korvid_look_shader(int fragment) {
+  static std::string text;
+  text = host::LookShaderSource(true, fragment != 0, true);
+  return text.c_str();
+}
+
+// The vga look's tables for a picture drawn width x height, as the shader takes them: per
+// column first, second, weight, 0; then per row first, second, weight, gain.
+EMSCRIPTEN_KEEPALIVE const int16_t* korvid_look_tables(int width, int height) {
+  static std::vector<int16_t> values;
+  const host::LookTables tables = host::VgaTables(width, height);
+  values.clear();
+  for (const auto* taps : {&tables.columns, &tables.rows}) {
+    for (const host::LookTap& tap : *taps) {
+      values.insert(values.end(), {static_cast<int16_t>(tap.first),
+                                   static_cast<int16_t>(tap.second),
+                                   static_cast<int16_t>(tap.weight), tap.gain});
+    }
+  }
+  return values.data();
+}
+
+// For tests: the look the CPU draws of a picture of 320 x 400 RGBA colours, in a canvas of
+// width x height (black around), as RGBA.
+EMSCRIPTEN_KEEPALIVE const uint8_t* korvid_look_reference(const uint8_t* rgba, int width,
+                                                          int height) {
+  static std::vector<uint32_t> out;
+  const host::SharpLayout layout = host::LayoutSharp(width, height);
+  out.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+  std::vector<uint32_t> colours(320 * 400);
+  std::memcpy(colours.data(), rgba, colours.size() * 4);
+  host::DrawLookColours(
+      host::LookTablesFor(theLook, layout.width, layout.height, layout.factorX, layout.factorY),
+      colours.data(), out.data() + static_cast<size_t>(layout.y) * width + layout.x, width);
+  return reinterpret_cast<const uint8_t*>(out.data());
+}
+
 EMSCRIPTEN_KEEPALIVE double korvid_text_generation() {
   return thePage != nullptr ? static_cast<double>(thePage->console.Screen().Generation()) : 0;
 }
@@ -329,6 +383,7 @@ int main() {
     Refuse(page.console, error, query.find("capture=") != std::string::npos);
     return kUsageExit;
   }
+  theLook = options->look;
   if (options->virtualCapture) return RunVirtual(*options, page.console);
   return RunShow(*options, page);
 }

@@ -1,6 +1,6 @@
-// The page around the show: the canvas with the sharp scaling, the keys and taps, the player's
-// bar, full screen, the page hidden and shown, the sound through Web Audio, and a failure in
-// one line.
+// The page around the show: the canvas with the sharp scaling, the vga look through WebGL 2,
+// the keys and taps, the player's bar, full screen, the page hidden and shown, the sound
+// through Web Audio, and a failure in one line.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
@@ -46,6 +46,8 @@
   let lastPointer = 'mouse';
   let player = null;         // the chapters, when the page has the player's calls
   let writtenHash = null;    // the #t= this page wrote while paused
+  const lastFrame = new Uint8Array(320 * 400 * 4);  // the frame on screen, RGBA
+  let frameChanged = true;
 
   if (kiosk) document.body.classList.add('korvid-kiosk');
   window.korvidFrame = 0;
@@ -99,6 +101,8 @@
     frame(ptr, frame) {
       // The source canvas always holds the frame that korvidFrame names.
       pictureContext.putImageData(pixels(ptr, 320, 400), 0, 0);
+      lastFrame.set(HEAPU8.subarray(ptr, ptr + lastFrame.length));
+      frameChanged = true;
       window.korvidFrame = frame;
       watched = true;
       dirty = true;
@@ -161,6 +165,131 @@
     return { x: l[0], y: l[1], width: l[2], height: l[3] };
   }
 
+  // The vga look: the program's own shader and tables, drawn by WebGL 2 on a canvas over the
+  // sharp one. Without WebGL 2 the sharp canvas stays.
+  const lookCanvas = document.getElementById('korvid-look');
+  const look = { tried: false, gl: null, place: null, tables: '' };
+
+  function setUpLook() {
+    look.tried = true;
+    const gl = lookCanvas.getContext('webgl2', {
+      alpha: false, antialias: false, depth: false,
+    });
+    if (!gl) return;
+    const compile = (type, fragment) => {
+      const shader = gl.createShader(type);
+      gl.shaderSource(shader, UTF8ToString(_korvid_look_shader(fragment)));
+      gl.compileShader(shader);
+      if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) {
+        console.info('korvid: the look\'s shader does not compile: ' +
+                     gl.getShaderInfoLog(shader));
+        return null;
+      }
+      return shader;
+    };
+    const vertex = compile(gl.VERTEX_SHADER, 0);
+    const fragment = compile(gl.FRAGMENT_SHADER, 1);
+    if (!vertex || !fragment) return;
+    const program = gl.createProgram();
+    gl.attachShader(program, vertex);
+    gl.attachShader(program, fragment);
+    gl.linkProgram(program);
+    if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+      console.info('korvid: the look\'s shader does not link: ' + gl.getProgramInfoLog(program));
+      return;
+    }
+    gl.useProgram(program);
+    ['picture', 'columns', 'rows'].forEach((name, i) => {
+      gl.uniform1i(gl.getUniformLocation(program, name), i);
+      gl.activeTexture(gl.TEXTURE0 + i);
+      gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    });
+    gl.bindVertexArray(gl.createVertexArray());
+    look.place = gl.getUniformLocation(program, 'place');
+    look.gl = gl;
+  }
+
+  // Draws the frame in the look into the look canvas of width x height; false without WebGL 2.
+  function drawLook(p, width, height) {
+    if (!look.tried) setUpLook();
+    const gl = look.gl;
+    if (!gl) return false;
+    if (lookCanvas.width !== width || lookCanvas.height !== height) {
+      lookCanvas.width = width;
+      lookCanvas.height = height;
+    }
+    const key = p.width + 'x' + p.height;
+    if (look.tables !== key) {
+      look.tables = key;
+      const at = _korvid_look_tables(p.width, p.height);  // may grow the memory first
+      const values = HEAP16.subarray(at >> 1);
+      gl.activeTexture(gl.TEXTURE1);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA16UI, p.width, 1, 0, gl.RGBA_INTEGER,
+                    gl.UNSIGNED_SHORT,
+                    new Uint16Array(values.buffer, values.byteOffset, p.width * 4));
+      gl.activeTexture(gl.TEXTURE2);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA16I, p.height, 1, 0, gl.RGBA_INTEGER, gl.SHORT,
+                    values.subarray(p.width * 4, (p.width + p.height) * 4));
+    }
+    if (frameChanged) {
+      frameChanged = false;
+      gl.activeTexture(gl.TEXTURE0);
+      gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8UI, 320, 400, 0, gl.RGBA_INTEGER,
+                    gl.UNSIGNED_BYTE, lastFrame);
+    }
+    gl.viewport(0, 0, width, height);
+    gl.clearColor(0, 0, 0, 1);
+    gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.viewport(p.x, height - p.y - p.height, p.width, p.height);
+    gl.uniform2i(look.place, p.x, height - 1 - p.y);
+    gl.drawArrays(gl.TRIANGLES, 0, 3);
+    return true;
+  }
+
+  // For tests: the look canvas against the CPU's drawing of the same frame, its rows'
+  // brightness, and that of the picture's row each shows (0 outside the picture).
+  window.korvidLookCheck = function () {
+    const gl = look.gl;
+    const width = lookCanvas.width;
+    const height = lookCanvas.height;
+    if (!gl || lookCanvas.style.display === 'none') return null;
+    // Drawn again and read at once: the canvas keeps no drawing past its frame.
+    const l = sharpLayout({ width, height });
+    const p = { x: l[0], y: l[1], width: l[2], height: l[3] };
+    frameChanged = true;
+    drawLook(p, width, height);
+    const shown = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, shown);
+    const input = _malloc(lastFrame.length);
+    HEAPU8.set(lastFrame, input);
+    const at = _korvid_look_reference(input, width, height);  // may grow the memory first
+    const reference = HEAPU8.subarray(at);
+    _free(input);
+    let largest = 0;
+    const rows = new Array(height).fill(0);
+    for (let y = 0; y < height; ++y) {
+      const from = (height - 1 - y) * width * 4;  // WebGL's rows go up
+      for (let i = 0; i < width * 4; ++i) {
+        if ((i & 3) === 3) continue;
+        const v = shown[from + i];
+        rows[y] += v;
+        largest = Math.max(largest, Math.abs(v - reference[y * width * 4 + i]));
+      }
+    }
+    const source = new Array(height).fill(0);
+    for (let y = p.y; y < p.y + p.height; ++y) {
+      const line = Math.floor((y - p.y) * 400 / p.height) * 320 * 4;
+      for (let i = 0; i < 320 * 4; ++i) {
+        if ((i & 3) !== 3) source[y] += lastFrame[line + i];
+      }
+    }
+    return { frame: window.korvidFrame, width, height, largest, rows, source };
+  };
+
   // The sharp scaling of the window: nearest to a whole multiple, then smoothly down to the
   // largest 4:3 rectangle of the page, black around it.
   function compose() {
@@ -181,6 +310,12 @@
       fx = Math.max(1, Math.ceil(p.width / text.width));
       fy = Math.max(1, Math.ceil(p.height / text.height));
     }
+    place = { x: p.x / dpr, y: p.y / dpr, width: p.width / dpr, height: p.height / dpr };
+    // The vga look where it draws lines and WebGL 2 is there; else the sharp canvas.
+    const lines = graphics && _korvid_look_lines(p.height) && drawLook(p, size.width, size.height);
+    lookCanvas.style.display = lines ? 'block' : 'none';
+    window.korvidLookDrawn = lines ? 'vga' : 'sharp';
+    if (lines) return;
     const source = graphics ? picture : text;
     if (big.width !== source.width * fx || big.height !== source.height * fy) {
       big.width = source.width * fx;
@@ -195,7 +330,6 @@
     s.imageSmoothingEnabled = true;
     s.imageSmoothingQuality = 'high';
     s.drawImage(big, p.x, p.y, p.width, p.height);
-    place = { x: p.x / dpr, y: p.y / dpr, width: p.width / dpr, height: p.height / dpr };
   }
 
   function inside(r, x, y) {
@@ -354,6 +488,22 @@
     if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
       e.preventDefault();
       if (!e.repeat) toggleFullScreen();
+      return;
+    }
+    if (e.code === 'F10') {  // the next look, as in the window
+      e.preventDefault();
+      if (!e.repeat && Module.calledRun) {
+        console.info('korvid: look ' + UTF8ToString(_korvid_look_next()));
+        dirty = true;
+      }
+      return;
+    }
+    if (e.code === 'F10') {  // the next look, as in the window
+      e.preventDefault();
+      if (!e.repeat && Module.calledRun) {
+        console.info('korvid: look ' + UTF8ToString(_korvid_look_next()));
+        dirty = true;
+      }
       return;
     }
     if (!running || e.target === again) return;

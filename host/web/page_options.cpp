@@ -119,6 +119,13 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
       if (!ParseTimeOption(value, time, error, "time=")) return refuse({pair});
       options.time = time;
       keyAndTime.push_back(pair);
+    } else if (name == "look") {
+      const auto look = LookNamed(value);
+      if (!look) {
+        error = "look=" + Quoted(value) + ": expected auto, sharp or vga";
+        return refuse({pair});
+      }
+      options.look = *look;
     } else if (name == "start") {
       if (!place(name, value)) return refuse({pair});
     } else if (name == "loop") {

@@ -8,6 +8,7 @@
 
 #include "host/capture/options.h"
 #include "pc/clock.h"
+#include "host/look.h"
 
 namespace host {
 
@@ -16,11 +17,13 @@ namespace host {
 // &key=N[:NAME] and the time of day &time=HH:MM:SS.hh, as the capture program would.
 // ?start=CHAPTER|FRAME, or #t=CHAPTER|FRAME in the fragment, starts the show there; ?loop starts
 // it again from the titles at its end.
+// ?look=auto|sharp|vga chooses the look, as the window's --look does.
 struct PageOptions {
   std::optional<std::vector<std::string>> answers;  // the lines that answer the questions
   bool virtualCapture = false;
   std::vector<ScheduledKey> keys;       // as the capture program's --key takes them
   std::optional<pc::TimeOfDay> time;    // as its --time-of-day takes it
+  Look look = Look::kAuto;
   uint64_t start = 0;                   // the first frame on screen; 0 for the titles
   bool loop = false;
 };

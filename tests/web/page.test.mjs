@@ -185,6 +185,96 @@ test('the canvas shows the frames of korvid-capture: the logo and the plasma', a
   await page.close();
 });
 
+// The vga look's WebGL canvas, drawn again and read back, against the CPU's drawing of the same
+// frame: the largest difference, and the shape of the scan lines where the canvas is the whole
+// 4:3 picture. Each of the picture's 400 lines is drawn over height / 400 rows; each row's
+// brightness against the brightest row of its line, averaged over the lines, is the lines'
+// shape; `others` counts the lines whose brightest row is not the shape's brightest.
+async function checkLook(page, t, what) {
+  const check = await page.evaluate(() => window.korvidLookCheck());
+  assert.ok(check, `${what}: the look was not drawn by WebGL 2`);
+  const per = check.height / 400;
+  let shape = [];
+  let others = 0;
+  if (Number.isInteger(per) && check.width * 3 === check.height * 4 &&
+      check.source.some((v) => v >= 320 * 3 * 16)) {
+    const lines = [];
+    for (let line = 0; line < 400; ++line) {
+      const rows = check.rows.slice(line * per, (line + 1) * per);
+      const top = Math.max(...rows);
+      if (check.source[line * per] >= 320 * 3 * 16) lines.push(rows.map((v) => v / top));
+    }
+    shape = Array.from({ length: per },
+      (_, i) => lines.reduce((sum, l) => sum + l[i], 0) / lines.length);
+    const brightest = shape.indexOf(Math.max(...shape));
+    others = lines.filter((l) => l[brightest] < 1).length;
+  }
+  t.diagnostic(`${what}, frame ${check.frame} at ${check.width} x ${check.height}: ` +
+    `${check.largest} levels at most from the CPU's; each line's rows ` +
+    `${shape.map((v) => v.toFixed(3)).join(', ')} of its brightest, ${others} brightest ` +
+    'elsewhere');
+  assert.ok(check.largest <= 2, `${what}: ${check.largest} levels from the CPU's drawing`);
+  return { ...check, shape, others };
+}
+
+test('?look=vga draws the scan lines by WebGL 2 as the CPU draws them', async (t) => {
+  for (const [what, start] of [['the logo', 1000], ['the plasma', 2000], ['the dots', 3000]]) {
+    const { page, errors } = await open(chrome.browser,
+      server.url(`?sound=none&look=vga&start=${start}`), { width: 1600, height: 1200 });
+    await waitForFrame(page, start);
+    await page.waitForFunction(() => window.korvidLookDrawn === 'vga', { timeout: 10000 });
+    const check = await checkLook(page, t, what);
+    assert.deepEqual([check.width, check.height], [1600, 1200]);
+    if (what === 'the plasma') {
+      // Every line of 3 rows darker at one of them: rows that repeat every 3 pixels.
+      assert.equal(check.shape.length, 3);
+      assert.ok(Math.min(...check.shape) < 0.95, `the lines' rows ${check.shape}`);
+      assert.equal(check.others, 0, 'lines brightest at another row');
+    }
+    await page.setViewport({ width: 2560, height: 1920 });
+    await page.waitForFunction(() => document.getElementById('korvid-look').width === 2560,
+      { timeout: 10000 });
+    const large = await checkLook(page, t, what);
+    assert.deepEqual([large.width, large.height], [2560, 1920]);
+    if (what === 'the dots') {
+      // F10 turns to auto, which draws the lines here too, and again to sharp; the show goes on.
+      await page.keyboard.press('F10');
+      await page.keyboard.press('F10');
+      await page.waitForFunction(() => window.korvidLookDrawn === 'sharp', { timeout: 10000 });
+      assert.equal(await page.evaluate(() => window.korvidLookCheck()), null);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+test('without WebGL 2 the page keeps the sharp canvas, and auto is sharp below 3 px a line',
+  async () => {
+    const noWebGl2 = () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return type === 'webgl2' ? null : getContext.call(this, type, ...rest);
+      };
+    };
+    for (const [query, viewport, prepare] of [
+      ['?sound=none&look=vga&start=2000', { width: 1600, height: 1200 }, noWebGl2],
+      ['?sound=none&start=2000', { width: 1280, height: 960 }, undefined]]) {
+      const { page, errors } = await open(chrome.browser, server.url(query), viewport, prepare);
+      await waitForFrame(page, 2000);
+      await page.waitForFunction(() => window.korvidLookDrawn === 'sharp', { timeout: 10000 });
+      assert.equal(await page.evaluate(() => window.korvidLookCheck()), null, query);
+      // The sharp canvas shows the plasma (not black).
+      const lit = await page.evaluate(() => {
+        const c = document.getElementById('korvid-screen');
+        const d = c.getContext('2d').getImageData(c.width / 2 - 50, c.height / 2 - 50, 100, 100);
+        return d.data.some((v, i) => (i & 3) !== 3 && v > 16);
+      });
+      assert.ok(lit, `${query}: the sharp canvas shows the picture`);
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+  });
+
 test('a real-time run shows 70.086 frames a second', async (t) => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'));
   await waitForFrame(page, 30);

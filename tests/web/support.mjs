@@ -70,11 +70,13 @@ export function findOnPath(name) {
   return undefined;
 }
 
-// A page whose console errors and uncaught exceptions are kept, for the test to see none.
-export async function open(browser, url, viewport = { width: 800, height: 600 }) {
+// A page whose console errors and uncaught exceptions are kept, for the test to see none;
+// `prepare` runs in the page before its own scripts.
+export async function open(browser, url, viewport = { width: 800, height: 600 }, prepare) {
   const page = await browser.newPage();
   watch(page);
   await page.setViewport(viewport);
+  if (prepare) await page.evaluateOnNewDocument(prepare);
   const errors = [];
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   page.on('pageerror', (error) => errors.push(String(error)));
