@@ -1299,7 +1299,15 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
       for (;;) {
         frame = shot();
         const bool there = want != 0 ? frame == want : frame > 0 && frame < 688;
-        if (there || frame == 0 || Clock::now() > until) return frame;
+        if (frame == 0 || Clock::now() > until) return frame;
+        if (there) {
+          // Once more, now that the jump has landed, so that the picture kept under the frame's
+          // name is the one the window settled on.
+          std::this_thread::sleep_for(milliseconds(100));
+          const uint64_t again = shot();
+          if (want == 0 || again == want) return again;
+          frame = again;
+        }
         std::this_thread::sleep_for(milliseconds(100));
       }
     };
