@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "driver/driver.h"
-#include "host/capture/capture_host.h"
-#include "host/frame_state.h"
+#include "host/run/capture_host.h"
+#include "host/frame/frame_state.h"
 #include "pc/machine.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "host/chapters.h"
-#include "host/lead_in.h"
-#include "host/show_runs.h"
+#include "host/player/chapters.h"
+#include "host/player/lead_in.h"
+#include "host/player/show_runs.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
-#include "host/window/retrace_clock.h"
+#include "host/frame/retrace_clock.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
 #include "host/window/video_window.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textfx/bitmap_font.h"
+#include "data/text_line.h"
 
 // The texts of the title and of the credits, stored as one block: the three title lines, one
 // zero byte, the 35 credit lines.

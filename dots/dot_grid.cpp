@@ -6,7 +6,7 @@
 #include "data/grid_colour_map.h"
 #include "data/grid_palette.h"
 #include "data/sine_table.h"
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "dots/dot_engine.h"
 #include "pc/dos.h"
 #include "vga/modex.h"

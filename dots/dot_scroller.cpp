@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "data/greetings_text.h"
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "dots/dot_engine.h"
 #include "pc/dos.h"
 #include "vga/modex.h"

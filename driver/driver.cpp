@@ -1,6 +1,6 @@
 #include "driver/driver.h"
 
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "driver/sound_setup.h"
 #include "dots/dot_cloud.h"
 #include "dots/dot_grid.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The show's order of events, on top of the effects (and of the routines they share, in
-// driver/routines.h).
+// routines/routines.h).
 
 // The program entry: the whole show, from the sound questions to text mode.
 void KorvidMain();

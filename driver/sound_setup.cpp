@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "pc/dos.h"
 
 int16_t SoundDevice;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "driver/sound_setup.h"
 #include "pc/machine.h"
 

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "host/png_file.h"
-#include "host/window/logo_icon.h"
+#include "host/files/png_file.h"
+#include "host/frame/logo_icon.h"
 
 int main(int argc, char** argv) {
   int size = 0;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "pc/dos.h"
 #include "vga/modex.h"
 #include "vga/palette.h"

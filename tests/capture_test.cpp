@@ -18,7 +18,7 @@
 
 #include "host/capture/options.h"
 #include "host/capture/video_pipe.h"
-#include "host/version.h"
+#include "host/files/version.h"
 #include "pc/rom_font.h"
 #include "tests/support/capture_run.h"
 

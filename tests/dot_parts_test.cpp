@@ -18,7 +18,7 @@
 #include "dots/dot_engine.h"
 #include "dots/dot_grid.h"
 #include "dots/dot_scroller.h"
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"

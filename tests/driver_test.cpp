@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "pc/dos.h"
 #include "pc/rom_font.h"
 #include "tests/support/test_machine.h"

@@ -1,4 +1,4 @@
-#include "host/frame_state.h"
+#include "host/frame/frame_state.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "host/key_table.h"
+#include "host/frame/key_table.h"
 
 namespace {
 

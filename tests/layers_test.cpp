@@ -1,5 +1,5 @@
 // The show's code points one way: the driver's order of events (driver/driver.h) calls the
-// effects; the effects share the driver's routines (driver/routines.h) and stand on vga/ and
+// effects; the effects share the driver's routines (routines/routines.h) and stand on vga/ and
 // data/, which know nothing of the driver.
 
 #include <gtest/gtest.h>

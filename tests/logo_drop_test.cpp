@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
 #include "tests/pcx_fixture.h"

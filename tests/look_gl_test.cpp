@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/look.h"
-#include "host/look_gl.h"
-#include "host/window/sharp_layout.h"
+#include "host/look/look.h"
+#include "host/look/look_gl.h"
+#include "host/look/sharp_layout.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/indexed_png.h"
 

@@ -1,4 +1,4 @@
-#include "host/look.h"
+#include "host/look/look.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "host/capture/capture_host.h"
-#include "host/window/sharp_layout.h"
-#include "host/window/sharp_scaler.h"
+#include "host/run/capture_host.h"
+#include "host/look/sharp_layout.h"
+#include "host/look/sharp_scaler.h"
 #include "pc/machine.h"
 #include "tests/support/capture_run.h"
 

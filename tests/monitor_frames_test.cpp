@@ -1,4 +1,4 @@
-#include "host/monitor_frames.h"
+#include "host/frame/monitor_frames.h"
 
 #include <gtest/gtest.h>
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "host/capture/capture_sound.h"
+#include "host/run/capture_sound.h"
 #include "host/capture/options.h"
-#include "host/chapters.h"
-#include "host/frame_state.h"
-#include "host/host_keys.h"
-#include "host/lead_in.h"
-#include "host/show_runs.h"
+#include "host/player/chapters.h"
+#include "host/frame/frame_state.h"
+#include "host/player/host_keys.h"
+#include "host/player/lead_in.h"
+#include "host/player/show_runs.h"
 #include "host/web/page_options.h"
 #include "pc/program_exit.h"
 #include "tests/support/capture_run.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "driver/driver.h"
-#include "host/long_options.h"
-#include "host/run_time_stop.h"
+#include "host/files/long_options.h"
+#include "host/files/run_time_stop.h"
 #include "host/window/failure_notice.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/test_machine.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "driver/sound_setup.h"
 #include "pc/dos.h"
 #include "tests/support/test_machine.h"

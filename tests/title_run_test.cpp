@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/text_lines.h"
+#include "textfx/bitmap_font.h"
 #include "tests/support/capture_run.h"
 #include "tests/text_sheet_fixture.h"
 

@@ -16,8 +16,8 @@
 #include "host/capture/video_picture.h"
 #include "host/capture/video_pipe.h"
 #include "host/capture/video_sink.h"
-#include "host/look.h"
-#include "host/monitor_frames.h"
+#include "host/look/look.h"
+#include "host/frame/monitor_frames.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/indexed_png.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "host/window/logo_icon.h"
+#include "host/frame/logo_icon.h"
 
 namespace {
 

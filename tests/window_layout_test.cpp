@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/window/sharp_layout.h"
+#include "host/look/sharp_layout.h"
 
 namespace {
 

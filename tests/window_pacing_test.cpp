@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "host/window/frame_mailbox.h"
-#include "host/window/retrace_clock.h"
-#include "host/window/sharp_layout.h"
+#include "host/frame/retrace_clock.h"
+#include "host/look/sharp_layout.h"
 
 namespace {
 

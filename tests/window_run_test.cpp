@@ -27,8 +27,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "host/look.h"
-#include "host/window/sharp_layout.h"
+#include "host/look/look.h"
+#include "host/look/sharp_layout.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/indexed_png.h"
 

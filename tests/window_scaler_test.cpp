@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/window/sharp_layout.h"
-#include "host/window/sharp_scaler.h"
+#include "host/look/sharp_layout.h"
+#include "host/look/sharp_scaler.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
 #include "vga/pcx.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "data/text_lines.h"
-#include "driver/routines.h"
+#include "routines/routines.h"
 #include "pc/dos.h"
 #include "textfx/bitmap_font.h"
 #include "vga/modex.h"

@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "host/chapters.h"
-#include "host/key_table.h"
-#include "host/local_time.h"
-#include "host/long_options.h"
-#include "host/standard_streams.h"
+#include "host/player/chapters.h"
+#include "host/frame/key_table.h"
+#include "host/files/local_time.h"
+#include "host/files/long_options.h"
+#include "host/files/standard_streams.h"
 
 namespace host {
 
@@ -50,42 +50,7 @@ bool ParseFrameRange(std::string_view text, FrameRange& out) {
   return out.first <= out.last;
 }
 
-// "--key VALUE", "key=VALUE": the value as the option's spelling joins it.
-std::string Spelled(std::string_view option, std::string_view value) {
-  return std::string(option) + (option.ends_with('=') ? "" : " ") + std::string(value);
-}
-
 }  // namespace
-
-bool ParseScheduledKey(std::string_view text, ScheduledKey& out, std::string& error,
-                       std::string_view option) {
-  const auto colon = text.find(':');
-  const std::string_view name = colon == std::string_view::npos ? "space" : text.substr(colon + 1);
-  if (!ParseFrame(text.substr(0, colon), out.frame)) {
-    error = "expected " + Spelled(option, "N[:NAME]") + " with a frame number from 1, got " +
-            Quoted(text);
-    return false;
-  }
-  const auto key = KeyStrokeByName(name);
-  if (!key) {
-    error = Spelled(option, Quoted(text)) + ": unknown key name " + Quoted(name) +
-            "; the names are " + std::string(kKeyNames) + ", in any case";
-    return false;
-  }
-  out.key = *key;
-  return true;
-}
-
-bool ParseTimeOption(std::string_view text, pc::TimeOfDay& out, std::string& error,
-                     std::string_view option) {
-  const auto time = ParseTimeOfDay(text);
-  if (!time) {
-    error = "expected " + Spelled(option, "HH:MM:SS.hh") + ", got " + Quoted(text);
-    return false;
-  }
-  out = *time;
-  return true;
-}
 
 std::string CaptureUsage() {
   return "Usage: korvid-capture [--trace FILE] [--png N:FILE]... [--dump N:FILE]...\n"

@@ -7,20 +7,15 @@
 #include <vector>
 
 #include "host/capture/video_format.h"
-#include "host/look.h"
+#include "host/look/look.h"
+#include "host/run/run_inputs.h"
 #include "pc/clock.h"
-#include "pc/keyboard.h"
 
 namespace host {
 
 struct FrameFile {
   uint64_t frame = 0;
   std::string path;
-};
-
-struct ScheduledKey {
-  uint64_t frame = 0;
-  pc::KeyStroke key;
 };
 
 // --frames A-B: the frames the sound and video outputs hold; the run stops after the last.
@@ -52,14 +47,6 @@ struct CaptureOptions {
   int VideoRate() const;
   Look videoLook = Look::kSharp;  // vga: 10 x 6 blocks (3200 x 2400) unless --video-scale
 };
-
-// A key stroke N[:NAME] as --key takes it, and a time of day HH:MM:SS.hh as --time-of-day
-// takes it; on a mistake false, with one line in error that names the value as `option` spells
-// it ("--key" on the command line, "key=" in the page's address).
-bool ParseScheduledKey(std::string_view text, ScheduledKey& out, std::string& error,
-                       std::string_view option = "--key");
-bool ParseTimeOption(std::string_view text, pc::TimeOfDay& out, std::string& error,
-                     std::string_view option = "--time-of-day");
 
 // Parses the command line; on a mistake gives nothing and puts the reason in error.
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error);

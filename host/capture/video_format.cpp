@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <numeric>
 
-#include "host/monitor_frames.h"
-#include "host/standard_streams.h"
+#include "host/frame/monitor_frames.h"
+#include "host/files/standard_streams.h"
 #include "pc/vga.h"
 
 namespace host {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/capture/video_format.h"
-#include "host/look.h"
+#include "host/look/look.h"
 
 namespace host {
 

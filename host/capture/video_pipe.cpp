@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/capture/stop_signal.h"
+#include "host/run/stop_signal.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 
 #include "host/capture/video_look.h"
 #include "host/capture/video_picture.h"
-#include "host/monitor_frames.h"
+#include "host/frame/monitor_frames.h"
 #include "pc/vga.h"
 
 namespace host {

@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "host/capture/capture_host.h"
-#include "host/capture/capture_sound.h"
+#include "host/run/capture_host.h"
+#include "host/run/capture_sound.h"
+#include "host/capture/options.h"
 #include "host/capture/video_format.h"
-#include "host/look.h"
+#include "host/look/look.h"
 #include "host/capture/video_pipe.h"
-#include "host/output_file.h"
+#include "host/files/output_file.h"
 
 namespace host {
 

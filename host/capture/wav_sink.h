@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "host/capture/capture_host.h"
-#include "host/capture/capture_sound.h"
+#include "host/run/capture_host.h"
+#include "host/run/capture_sound.h"
 
 namespace host {
 

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "host/long_options.h"
-#include "host/chapters.h"
+#include "host/files/long_options.h"
+#include "host/player/chapters.h"
 
 namespace host {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/capture/options.h"
+#include "host/run/run_inputs.h"
 #include "pc/clock.h"
-#include "host/look.h"
+#include "host/look/look.h"
 
 namespace host {
 

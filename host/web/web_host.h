@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "host/frame_state.h"
-#include "host/lead_in.h"
+#include "host/frame/frame_state.h"
+#include "host/player/lead_in.h"
 #include "host/web/page_console.h"
 #include "host/web/web_audio.h"
-#include "host/window/retrace_clock.h"
+#include "host/frame/retrace_clock.h"
 #include "pc/machine.h"
 
 namespace host {

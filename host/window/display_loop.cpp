@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "host/host_keys.h"
-#include "host/window/retrace_clock.h"
+#include "host/player/host_keys.h"
+#include "host/frame/retrace_clock.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_keys.h"
 #include "pc/program_exit.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "host/host_keys.h"
+#include "host/player/host_keys.h"
 #include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
 #include "host/window/show_link.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "host/chapters.h"
-#include "host/local_time.h"
-#include "host/run_time_stop.h"
-#include "host/show_folder.h"
-#include "host/show_runs.h"
-#include "host/standard_streams.h"
-#include "host/version.h"
+#include "host/player/chapters.h"
+#include "host/files/local_time.h"
+#include "host/files/run_time_stop.h"
+#include "host/files/show_folder.h"
+#include "host/player/show_runs.h"
+#include "host/files/standard_streams.h"
+#include "host/files/version.h"
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
 #include "host/window/failure_notice.h"

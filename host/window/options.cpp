@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "host/long_options.h"
+#include "host/files/long_options.h"
 
 namespace host {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "host/look.h"
-#include "host/window/sharp_layout.h"
+#include "host/look/look.h"
+#include "host/look/sharp_layout.h"
 
 namespace host {
 

@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
-#include "host/png_file.h"
-#include "host/window/sharp_layout.h"
-#include "host/window/sharp_scaler.h"
+#include "host/files/png_file.h"
+#include "host/look/sharp_layout.h"
+#include "host/look/sharp_scaler.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "host/key_table.h"
+#include "host/frame/key_table.h"
 
 namespace host {
 

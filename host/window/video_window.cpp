@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/window/logo_icon.h"
+#include "host/frame/logo_icon.h"
 #include "host/window/x11_manager.h"
 
 namespace host {

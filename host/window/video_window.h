@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "host/look.h"
-#include "host/look_gl.h"
+#include "host/look/look.h"
+#include "host/look/look_gl.h"
 #include "host/window/frame_mailbox.h"
-#include "host/window/sharp_layout.h"
-#include "host/window/sharp_scaler.h"
+#include "host/look/sharp_layout.h"
+#include "host/look/sharp_scaler.h"
 #include "host/window/x11_canvas.h"
 #include "host/window/x11_window_guard.h"
 

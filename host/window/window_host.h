@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/frame_state.h"
-#include "host/lead_in.h"
+#include "host/frame/frame_state.h"
+#include "host/player/lead_in.h"
 #include "host/window/pacing_log.h"
-#include "host/window/retrace_clock.h"
+#include "host/frame/retrace_clock.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
 #include "pc/machine.h"
