@@ -282,7 +282,7 @@ void SharpScaler::ScaleRow(int row, uint32_t* out) const {
   for (const Solid& solid : solids_) {
     const uint32_t colour = colours_[from[solid.column]];
     uint32_t* to = out + solid.x;
-    const uint32_t* end = to + solid.count;
+    uint32_t* const end = to + solid.count;
 #if defined(__SSE2__)
     const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
     do {

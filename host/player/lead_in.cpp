@@ -18,8 +18,8 @@ LeadIn::Step LeadIn::Retrace(const pc::Machine& machine) {
   if (source_ != nullptr && frame > musicFrame_) {
     // The samples the device plays up to this frame's retrace, as the capture program makes them.
     const uint64_t played = frame - musicFrame_;
-    passed_.resize(CaptureSound::SamplesAfter(played, rate_) -
-                   CaptureSound::SamplesAfter(played - 1, rate_));
+    passed_.resize(static_cast<size_t>(CaptureSound::SamplesAfter(played, rate_) -
+                                       CaptureSound::SamplesAfter(played - 1, rate_)));
     source_->Render(passed_.data(), passed_.size());
   }
   return frame < target_ ? Step::kVirtual : Step::kArrived;
