@@ -1,6 +1,7 @@
 #include "tests/support/window_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -86,11 +87,17 @@ uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir) co
     return told;
   };
   const size_t before = lines().size();
-  Key(display, window, "F12");
+  // An F12 that comes before the window has shown its first frame saves nothing and says
+  // nothing: F12 again, a second on.
   std::vector<std::string> after;
+  Clock::time_point pressed{};
   if (!WaitFor(
           "F12's line", kEndBound,
           [&] {
+            if (Clock::now() - pressed >= std::chrono::seconds(1)) {
+              Key(display, window, "F12");
+              pressed = Clock::now();
+            }
             after = lines();
             return after.size() > before;
           },
@@ -101,6 +108,12 @@ uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir) co
   const auto at = line.find(": frame ");
   if (at == std::string::npos || line.find(" saved as ") == std::string::npos) return 0;
   return std::strtoull(line.c_str() + at + 8, nullptr, 10);
+}
+
+fs::path WindowRun::SavedPicture(const fs::path& dir, uint64_t frame, const std::string& suffix) {
+  char name[32];
+  std::snprintf(name, sizeof name, "korvid-%05llu", static_cast<unsigned long long>(frame));
+  return dir / "pictures" / (name + suffix + ".png");
 }
 
 ::testing::AssertionResult WindowRun::WaitForFrame(const std::string& window, const fs::path& dir,
