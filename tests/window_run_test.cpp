@@ -164,14 +164,14 @@ TEST_F(WindowRun, TheMessageBoxWaitsForItsOk) {
   ChildProcess show;
   StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "sb:"}, {"KORVID_MESSAGE_BOX_LOG"});
   unsigned long box = 0;
-  ASSERT_TRUE(WaitFor(
+  const auto boxUp = WaitFor(
       "a message box titled korvid.exe", kStartBound,
       [&] {
         box = TopWindowTitled(display, "korvid.exe");
         return box != 0;
       },
-      milliseconds(20)))
-      << WhatWasSeen(dir);
+      milliseconds(20));
+  ASSERT_TRUE(boxUp) << WhatWasSeen(dir);
   // Still there a moment later: the time is what is tested.
   EXPECT_FALSE(show.Wait(milliseconds(300))) << "it did not wait for the box";
   display.Run("xdotool key --window " + std::to_string(box) + " Return");
@@ -304,6 +304,7 @@ TEST_F(WindowRun, AKeyTypedInTheWindowReachesTheShow) {
   EXPECT_EQ(*code, 255);
 
   ASSERT_TRUE(shot) << "no screenshot";
+  // A key in any frame of the first line gives the same show after it.
   const auto expected = CaptureFrames({"--key", std::to_string(keyed) + ":space"},
                                       static_cast<int>(from), static_cast<int>(to));
   ASSERT_EQ(expected.exitCode, 0) << expected.err;
@@ -339,9 +340,9 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
       std::string window;
       ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
     } else {
-      ASSERT_TRUE(WaitFor("the question on standard output", kStartBound, [&] {
-        return !ReadFileText(dir / "out.txt").empty();
-      })) << WhatWasSeen(dir);
+      const auto asked = WaitFor("the question on standard output", kStartBound,
+                                 [&] { return !ReadFileText(dir / "out.txt").empty(); });
+      ASSERT_TRUE(asked) << WhatWasSeen(dir);
     }
     show.Signal(c.signal);
     const auto code = show.Wait(kEndBound);
@@ -382,10 +383,9 @@ TEST_F(WindowRun, AHugeWindowShowsThePictureInItsMiddle) {
   // The part is drawn once the window has its new size; until then the screen shows the small
   // window, moved away.
   std::optional<RgbImage> screen;
-  ASSERT_TRUE(WaitFor(
+  const auto partShown = WaitFor(
       "the screen to show one of frames " + std::to_string(first) + " to " + std::to_string(last),
-      kEndBound,
-      [&](std::string& saw) {
+      kEndBound, [&](std::string& saw) {
         screen = Screenshot(display, "root", dir / "screen.png");
         if (!screen) return false;
         int bestFrame = 0;
@@ -393,8 +393,8 @@ TEST_F(WindowRun, AHugeWindowShowsThePictureInItsMiddle) {
         saw = "frame " + std::to_string(bestFrame) + " best, " + std::to_string(m.Share()) +
               " of the samples alike";
         return m.Share() >= 0.995;
-      }))
-      << WhatWasSeen(dir);
+      });
+  ASSERT_TRUE(partShown) << WhatWasSeen(dir);
   ExpectShows(*screen, expected, first, last, somethingShown, "a huge window");
 
   display.Run("xdotool windowsize " + window + " 640 480");
@@ -483,9 +483,9 @@ TEST_F(WindowRun, ASignalEndsItWhileAManagerThatDoesNotAnswerHoldsTheWindowBack)
   const fs::path dir = MakeRunFolder();
   ChildProcess show;
   StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"});
-  ASSERT_TRUE(WaitFor("a window named korvid, shown or not", kStartBound, [&] {
-    return !WindowNamed(display, "^korvid$", false).empty();
-  })) << WhatWasSeen(dir);
+  const auto made = WaitFor("a window named korvid, shown or not", kStartBound,
+                            [&] { return !WindowNamed(display, "^korvid$", false).empty(); });
+  ASSERT_TRUE(made) << WhatWasSeen(dir);
   // Made, then asked to be shown a moment later. That request goes to the stopped manager
   // alone, so nothing outside tells when the show has begun to wait for it: a time it stays,
   // which it takes a few milliseconds of.
@@ -520,13 +520,15 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   key("Pause");
   // Held once two F12s in a row tell the same frame.
   uint64_t held = SaveFrame(window, dir);
-  ASSERT_TRUE(WaitFor("two F12s in a row to tell the same frame", kEndBound, [&](std::string& saw) {
-    const uint64_t again = SaveFrame(window, dir);
-    saw = "frames " + std::to_string(held) + " and " + std::to_string(again);
-    const bool same = again == held;
-    held = again;
-    return same && held > 0;
-  })) << WhatWasSeen(dir);
+  const auto holds =
+      WaitFor("two F12s in a row to tell the same frame", kEndBound, [&](std::string& saw) {
+        const uint64_t again = SaveFrame(window, dir);
+        saw = "frames " + std::to_string(held) + " and " + std::to_string(again);
+        const bool same = again == held;
+        held = again;
+        return same && held > 0;
+      });
+  ASSERT_TRUE(holds) << WhatWasSeen(dir);
   ASSERT_LE(held, 229u) << "held after the first title line";
   // A second held: the time is what is tested.
   std::this_thread::sleep_for(milliseconds(1000));
@@ -729,7 +731,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
       uint64_t frame = 0;
       uint64_t before = 0;  // the frame F12 told before, where it was one wanted
       std::vector<uint8_t> picture;
-      EXPECT_TRUE(WaitFor(
+      const auto landedThere = WaitFor(
           want != 0 ? "F12 to save frame " + std::to_string(want) + " twice alike"
                     : "F12 to tell two frames of the next round's titles",
           kStartBound,
@@ -747,8 +749,8 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
             picture = std::move(now);
             return settled;
           },
-          milliseconds(20)))
-          << WhatWasSeen(dir);
+          milliseconds(20));
+      EXPECT_TRUE(landedThere) << WhatWasSeen(dir);
       return frame;
     };
     std::vector<std::pair<uint64_t, uint64_t>> landed;  // F12's frame, the one wanted
@@ -759,16 +761,15 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
         // The start went on a few frames before the pause: back, or on, to it one by one.
         // Held once two shots show the same frame.
         frame = shot();
-        ASSERT_TRUE(WaitFor("two F12s in a row to tell the same frame", kEndBound,
-                            [&](std::string& saw) {
-                              const uint64_t again = shot();
-                              saw = "frames " + std::to_string(frame) + " and " +
-                                    std::to_string(again);
-                              const bool same = again == frame;
-                              frame = again;
-                              return same && frame > 0;
-                            }))
-            << WhatWasSeen(dir);
+        const auto holds =
+            WaitFor("two F12s in a row to tell the same frame", kEndBound, [&](std::string& saw) {
+              const uint64_t again = shot();
+              saw = "frames " + std::to_string(frame) + " and " + std::to_string(again);
+              const bool same = again == frame;
+              frame = again;
+              return same && frame > 0;
+            });
+        ASSERT_TRUE(holds) << WhatWasSeen(dir);
         if (frame > step.frame) key("Left", static_cast<int>(frame - step.frame));
         if (frame < step.frame) key("Right", static_cast<int>(step.frame - frame));
       }
@@ -853,14 +854,14 @@ TEST_F(WindowRun, AStartOrAJumpPlaysTheWholeRunsSoundFromThatFramesSample) {
       const auto before = written();
       Key(display, window, c.key);
       // The jump's run has opened the device again once the file starts over.
-      ASSERT_TRUE(WaitFor(
+      const auto startedOver = WaitFor(
           "the file to start over", kStartBound,
           [&](std::string& saw) {
             saw = std::to_string(written()) + " bytes, " + std::to_string(before) + " before";
             return written() < before;
           },
-          milliseconds(20)))
-          << WhatWasSeen(dir);
+          milliseconds(20));
+      ASSERT_TRUE(startedOver) << WhatWasSeen(dir);
     }
     ASSERT_TRUE(waitForSound(24000, "a second and a half of sound")) << WhatWasSeen(dir);
     show.Signal(SIGTERM);
