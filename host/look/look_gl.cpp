@@ -1,4 +1,5 @@
 #include "host/look/look_gl.h"
+#include "host/look/picture.h"
 
 #include <GLES3/gl3.h>
 
@@ -11,12 +12,12 @@ namespace host {
 
 namespace {
 
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 400;
 
 // A DAC value as 8 bits, as DacToArgb has it.
 constexpr uint8_t Dac8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
+// Laid out by hand: a list of names, not statements.
+// clang-format off
 #define KORVID_GL_FUNCTIONS(X)                                                               \
   X(glActiveTexture) X(glAttachShader) X(glBindTexture) X(glBindVertexArray) X(glClear)     \
   X(glClearColor) X(glCompileShader) X(glCreateProgram) X(glCreateShader)                   \
@@ -26,6 +27,7 @@ constexpr uint8_t Dac8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) /
   X(glGetString) X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glShaderSource) \
   X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) X(glUniform1i) X(glUniform2i)       \
   X(glUseProgram) X(glViewport)
+// clang-format on
 
 }  // namespace
 
