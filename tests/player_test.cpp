@@ -20,7 +20,9 @@
 #include "host/frame/frame_state.h"
 #include "host/player/host_keys.h"
 #include "host/player/lead_in.h"
+#include "host/player/moment.h"
 #include "host/player/show_runs.h"
+#include "host/run/run_inputs.h"
 #include "host/web/page_options.h"
 #include "pc/program_exit.h"
 #include "tests/support/capture_run.h"
@@ -97,14 +99,40 @@ TEST(PlayerChapters, PlacesAreChaptersOrFramesOfTheShow) {
     const char* text;
     uint64_t frame;  // 0: refused
   };
-  const Case cases[] = {{"titles", 1},   {"plasma", 1339}, {"credits", 5307}, {"1", 1},
-                        {"1800", 1800},  {"6739", 6739},   {"0", 0},          {"6740", 0},
-                        {"Plasma", 0},   {"", 0},          {"12x", 0},        {"-5", 0}};
+  // A time names the frame on screen then: frame n from (n - 1) / 70.086 s on.
+  const Case cases[] = {
+      {"titles", 1},      {"plasma", 1339},   {"credits", 5307},  {"1", 1},
+      {"1800", 1800},     {"6739", 6739},     {"0", 0},           {"6740", 0},
+      {"Plasma", 0},      {"", 0},            {"12x", 0},         {"-5", 0},
+      {"60", 60},         {"1:00", 4206},     {"60s", 4206},      {"1:00.5", 4241},
+      {"60.5s", 4241},    {"0:00", 1},        {"0s", 1},          {"0:19.10", 1339},
+      {"0:19.09", 1338},  {"19.0907s", 1338}, {"19.0908s", 1339},  {"1:05", 4556},
+      {"1:36.15", 6739},  {"96.15s", 6739},   {"1:36.16", 0},     {"2:00", 0},
+      {"0:60", 0},        {"1:5", 0},         {"60.5", 0},        {"1:00.", 0},
+      {".5s", 0},         {"s", 0},           {"1:00s", 0},       {"1:00:00", 0},
+      {"+1:00", 0},       {"1:00.1234567891", 0}, {"99999999999s", 0}, {"1000:00", 0},
+  };
   for (const Case& c : cases) {
     EXPECT_EQ(host::ParseShowPlace(c.text).value_or(0), c.frame) << c.text;
   }
   EXPECT_NE(host::ShowPlaceExpected().find("titles, logo, plasma, grid, scroller, cloud, credits"),
             std::string::npos);
+}
+
+// Every frame's time as the programs show it is a place that names that frame again, and lies
+// within the frame's time on screen.
+TEST(PlayerChapters, EveryFramesTimePastesBackToThatFrame) {
+  for (uint64_t frame = 1; frame <= host::kLastFrame; ++frame) {
+    const std::string time = host::ShowTime(frame);
+    ASSERT_EQ(host::ParseShowPlace(time).value_or(0), frame) << time;
+    const double seconds = std::stoi(time.substr(0, time.find(':'))) * 60 +
+                           std::stod(time.substr(time.find(':') + 1));
+    ASSERT_GE(seconds + 1e-9, host::FrameSeconds(frame)) << time;
+    ASSERT_LT(seconds, host::FrameSeconds(frame + 1)) << time;
+  }
+  EXPECT_EQ(host::ShowTime(1), "0:00.00");
+  EXPECT_EQ(host::ShowTime(4206), "1:00.00");
+  EXPECT_EQ(host::ShowTime(host::kLastFrame), "1:36.14");
 }
 
 TEST(PlayerChapters, CaptureFramesTakeChapterNames) {
@@ -222,6 +250,7 @@ class PlayerHost : public pc::Host, public pc::SoundOutput {
     uint32_t pictureCrc, dacCrc;
     uint64_t musicFrame;  // the frame the run's music started after
     std::vector<uint8_t> sound;  // what the real output took from the target on
+    std::vector<uint32_t> pictures;  // the picture's CRC of each frame from the target on
   };
 
   // `runs`: how many runs arrive before it stops.
@@ -245,9 +274,10 @@ class PlayerHost : public pc::Host, public pc::SoundOutput {
     if (step == host::LeadIn::Step::kVirtual) return;
     if (live_ == 0) {
       arrivals.push_back({round_, machine.Frame(), state_->PictureCrc(), state_->DacCrc(),
-                          musicFrame_, {}});
+                          musicFrame_, {}, {}});
     }
     if (step == host::LeadIn::Step::kArrived) lead.GoLive();
+    arrivals.back().pictures.push_back(state_->PictureCrc());
     ++live_;
     if (source_ != nullptr) {
       // What a device plays while this frame is on screen: up to the next frame's retrace.
@@ -387,7 +417,157 @@ TEST(PlayerLoop, TheNextRoundStartsAtTheTitles) {
   EXPECT_EQ(Hex(player.arrivals[1].dacCrc), whole.run.Frame(1).dacCrc);
 }
 
-// Both programs print the table and run nothing; a wrong start is one line naming the chapters.
+struct MomentCase {
+  const char* name;
+  uint64_t start;
+  std::vector<std::string> keys;  // as --key takes them
+};
+
+void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.name; }
+
+class PlayerMoment : public ::testing::TestWithParam<MomentCase> {};
+
+// A start with keys is the capture program's run with those keys: the frame, the frames after it
+// (a key at the start's own frame and keys after it arrive too) and the sound, sample for sample;
+// and it is another picture than the run without keys shows there.
+TEST_P(PlayerMoment, AStartWithKeysIsTheCaptureProgramsRunWithThem) {
+  const MomentCase& c = GetParam();
+  std::vector<std::string> args = {"--time-of-day", kTime, "--wav", "keys.wav"};
+  std::vector<host::ScheduledKey> keys;
+  for (const std::string& key : c.keys) {
+    args.insert(args.end(), {"--key", key});
+    host::ScheduledKey parsed;
+    std::string error;
+    ASSERT_TRUE(host::ParseScheduledKey(key, parsed, error)) << error;
+    keys.push_back(parsed);
+  }
+  const auto capture = test::RunCapture(args, "2\n16000\n");
+  ASSERT_EQ(capture.exitCode, 0) << capture.err;
+  const auto bytes = test::ReadFileBytes(capture.dir / "keys.wav");
+  ASSERT_GT(bytes.size(), 44u);
+  const std::vector<uint8_t> wav(bytes.begin() + 44, bytes.end());
+
+  PlayerHost player(0, 1);
+  host::ShowRunner runner;
+  runner.host = &player;
+  runner.lead = &player.lead;
+  runner.folder = capture.dir;
+  runner.begin = [&player](pc::Machine& machine, int round) { player.Begin(machine, round); };
+  host::ShowPlan plan;
+  plan.start = c.start;
+  plan.clock = kClock;
+  plan.keys = keys;
+  std::istringstream in("2\n16000\n");
+  std::ostringstream out;
+  EXPECT_EQ(host::PlayShow(runner, plan, in, out), 77);
+  ASSERT_EQ(player.arrivals.size(), 1u);
+  const auto& at = player.arrivals[0];
+  ASSERT_EQ(at.frame, c.start);
+  ASSERT_EQ(at.pictures.size(), static_cast<size_t>(PlayerHost::kLiveFrames));
+  bool differs = false;
+  for (size_t i = 0; i < at.pictures.size(); ++i) {
+    const uint64_t frame = c.start + i;
+    EXPECT_EQ(Hex(at.pictures[i]), capture.Frame(frame).pictureCrc) << "frame " << frame;
+    differs = differs || capture.Frame(frame).pictureCrc != Whole().run.Frame(frame).pictureCrc;
+  }
+  EXPECT_TRUE(differs) << "the keys change nothing here: not a case";
+  const uint64_t from = host::CaptureSound::SamplesAfter(c.start - at.musicFrame, 16000);
+  ASSERT_LT(from + at.sound.size(), wav.size());
+  EXPECT_TRUE(std::equal(at.sound.begin(), at.sound.end(), wav.begin() + static_cast<long>(from)))
+      << "sample " << from;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, PlayerMoment,
+    ::testing::Values(
+        // Three keys in the plasma: its fourth variant, then on.
+        MomentCase{"plasmaVariants", 1672, {"1391", "1460:up", "1502"}},
+        // A key at the start's own frame cuts the grid short from the next frame on.
+        MomentCase{"keyAtTheStart", 2600, {"2600"}},
+        // Keys before and after the start: the titles cut short, the logo then, and a key that
+        // ends the plasma's first variant after the start.
+        MomentCase{"keysBeforeAndAfter", 1400, {"300:enter", "1402:a", "1405:f1"}}),
+    [](const ::testing::TestParamInfo<MomentCase>& each) { return std::string(each.param.name); });
+
+// The keys of a moment as the page's keys= and the programs' --key name them, and back.
+TEST(PlayerMoment, KeysAreNamedAsKeyTakesThem) {
+  std::vector<host::ScheduledKey> keys;
+  std::string error;
+  ASSERT_TRUE(host::ParseKeyList("1391,1460:up,1502:ESC,1600:f10,1700:q,1701:0", keys, error))
+      << error;
+  EXPECT_EQ(host::KeyList(keys), "1391,1460:up,1502:escape,1600:f10,1700:q,1701:0");
+  EXPECT_EQ(host::KeyArguments(keys),
+            "--key 1391 --key 1460:up --key 1502:escape --key 1600:f10 --key 1700:q --key 1701:0");
+  ASSERT_TRUE(host::ParseKeyList("", keys, error));
+  EXPECT_TRUE(keys.empty());
+  struct Wrong {
+    const char* list;
+    const char* said;
+  };
+  for (const Wrong& w : {Wrong{"1391,", "keys=\"1391,\": a comma ends the list"},
+                         Wrong{"1391,,5", "got \"\""}, Wrong{"0", "got \"0\""},
+                         Wrong{"12:nokey", "unknown key name \"nokey\""}}) {
+    EXPECT_FALSE(host::ParseKeyList(w.list, keys, error)) << w.list;
+    EXPECT_NE(error.find(w.said), std::string::npos) << w.list << ": " << error;
+  }
+  // A stroke without a name of its own is named by its place, else a space: the show takes any.
+  struct Stroke {
+    pc::KeyStroke key;
+    const char* name;
+  };
+  for (const Stroke& k : {Stroke{{0x39, ' '}, "space"}, Stroke{{0x1E, 'A'}, "a"},
+                          Stroke{{0x1E, 0x01}, "a"}, Stroke{{0x48, 0}, "up"},
+                          Stroke{{0x1C, 0x0D}, "enter"}, Stroke{{0x0C, '-'}, "space"},
+                          Stroke{{0x44, 0}, "f10"}, Stroke{{0x0B, '0'}, "0"}}) {
+    EXPECT_EQ(host::KeyStrokeName(k.key), k.name) << k.name;
+  }
+  host::TakenKeys taken;
+  taken.Add(100, {0x39, ' '});
+  taken.Add(200, {0x48, 0});
+  taken.Add(200, {0x39, ' '});
+  EXPECT_EQ(host::KeyList(taken.Until(199)), "100");
+  EXPECT_EQ(host::KeyList(taken.Until(200)), "100,200:up,200");
+}
+
+// The page's address names a moment as the window's options do: the keys beside the start, in
+// the query or the fragment.
+TEST(PlayerPage, TheAddressNamesAMomentWithItsKeys) {
+  struct Case {
+    const char* query;
+    const char* fragment;
+    uint64_t start;
+    const char* keys;  // as KeyList gives them; nullptr: refused
+  };
+  const Case cases[] = {
+      {"", "t=1672&keys=1391,1460:up,1502", 1672, "1391,1460:up,1502"},
+      {"", "keys=1391&t=1672", 1672, "1391"},
+      {"start=1672&keys=1391%2C1460%3Aup", "", 1672, "1391,1460:up"},
+      {"sound=none", "t=1:00", 4206, ""},
+      {"start=60s", "", 4206, ""},
+      {"", "t=1672&keys=", 1672, ""},
+      {"", "t=1672&other=1", 1672, ""},
+      {"", "t=1672&keys=1391,nokey", 0, nullptr},
+      {"keys=12:nokey", "", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::vector<std::string> wrong;
+    const auto options = host::ParsePageOptions(c.query, error, c.fragment, &wrong);
+    ASSERT_EQ(options.has_value(), c.keys != nullptr) << c.query << " #" << c.fragment;
+    if (!options) {
+      ASSERT_EQ(wrong.size(), 1u);
+      EXPECT_EQ(wrong[0], *c.fragment != '\0' ? "#" + std::string(c.fragment)
+                                               : std::string(c.query));
+      EXPECT_NE(error.find("keys="), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(options->start, c.start) << c.query << " #" << c.fragment;
+    EXPECT_EQ(host::KeyList(options->keys), c.keys) << c.query << " #" << c.fragment;
+  }
+}
+
+// Both programs print the table and run nothing; a wrong start is one line naming the chapters,
+// and so are options that cannot go together.
 TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
   const fs::path dir = test::MakeRunFolder();
   struct Case {
@@ -400,8 +580,17 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
   const Case cases[] = {
       {"korvid-capture --chapters", 0, table, ""},
       {"korvid.exe --chapters", 0, table, ""},
-      {"korvid.exe --start nowhere", 64, "", "--start nowhere: expected a frame from 1 to 6739"},
+      {"korvid.exe --start nowhere", 64, "",
+       "--start \"nowhere\": expected a frame from 1 to 6739, a time from 0:00 to 1:36.15"},
       {"korvid.exe --start 0", 64, "", "titles, logo, plasma, grid, scroller, cloud, credits"},
+      {"korvid.exe --start 1:36.16", 64, "", "--start \"1:36.16\": expected a frame"},
+      {"korvid.exe --start plasma --start grid", 64, "",
+       "--start \"grid\": the show has one start, and --start \"plasma\" came first"},
+      {"korvid.exe --chapters --start foo", 64, "", "--start \"foo\": expected a frame"},
+      {"korvid.exe --chapters --start plasma", 64, "",
+       "--chapters lists the chapters and plays nothing; it does not go with --start"},
+      {"korvid.exe --key 100 --chapters", 64, "", "does not go with --key"},
+      {"korvid.exe --key 100:nokey", 64, "", "--key \"100:nokey\": unknown key name \"nokey\""},
       {"korvid-capture --frames nowhere", 64, "", "the chapters: titles, logo"},
   };
   for (const Case& c : cases) {
@@ -421,11 +610,14 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
     } else {
       EXPECT_NE(errText.find(c.errHas), std::string::npos) << c.command << ": " << errText;
       if (c.command.find("korvid.exe") != std::string::npos) {
-        EXPECT_EQ(std::count(errText.begin(), errText.end(), '\n'), 1) << errText;
+        // One line, then the usage, as for every mistake on the command line.
+        const std::string first = errText.substr(0, errText.find('\n'));
+        EXPECT_NE(first.find(c.errHas), std::string::npos) << c.command << ": " << errText;
+        EXPECT_EQ(errText.substr(first.size() + 1, 18), "Usage: korvid.exe ") << errText;
       }
     }
   }
-  EXPECT_NE(table.find("plasma     1339  0:19.09\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("plasma     1339  0:19.10\n"), std::string::npos) << table;
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 7);
 }
 

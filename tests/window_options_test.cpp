@@ -63,6 +63,16 @@ TEST(WindowOptions, EveryOptionInAnyOrder) {
   ASSERT_TRUE(Parse({"--version"}, error)->version);
 }
 
+TEST(WindowOptions, AStartIsAPlaceAndItsKeysAreTheCaptureProgramsKeys) {
+  std::string error;
+  const auto o = Parse({"--key", "1391", "--start", "1:00", "--key=1460:up"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->start, 4206u);
+  EXPECT_EQ(host::KeyList(o->keys), "1391,1460:up");
+  EXPECT_EQ(Parse({"--start", "plasma"}, error)->start, 1339u);
+  EXPECT_EQ(Parse({}, error)->start, 0u);
+}
+
 TEST(WindowOptions, MistakesAreRefusedWithTheReason) {
   struct Case {
     std::vector<std::string> args;

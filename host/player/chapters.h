@@ -29,19 +29,25 @@ size_t ChapterAt(uint64_t frame);
 uint64_t ChapterLast(size_t chapter);
 std::optional<size_t> ChapterNamed(std::string_view name);
 
-// A place in the show: a chapter's name (its first frame) or a frame number from 1 to
-// kLastFrame.
+// A place in the show: a chapter's name (its first frame), a frame number from 1 to kLastFrame,
+// or a time from the show's first frame, as M:SS, M:SS.ss or seconds with an s (60s, 19.5s), as
+// media fragments count them: the frame on screen at that time. A bare number is a frame.
 std::optional<uint64_t> ParseShowPlace(std::string_view text);
-// "expected a frame from 1 to 6739 or a chapter: titles, logo, ..." for a place that is neither.
+// "expected a frame from 1 to 6739, a time from 0:00 to 1:36.15 (...) or a chapter: titles, ..."
+// for a place that is none of them.
 std::string ShowPlaceExpected();
 // "titles, logo, plasma, grid, scroller, cloud, credits".
 std::string ChapterNames();
 
-// The seconds from frame 1 to frame n on screen, at the adapter's 70.086 frames a second.
+// The seconds from frame 1 to frame n on screen, at the adapter's 70.086 frames a second: frame
+// n is on screen from FrameSeconds(n) until FrameSeconds(n + 1), and a time names that frame.
 double FrameSeconds(uint64_t frame);
+// The time of frame n as M:SS.ss, which ParseShowPlace takes back to n: the first hundredth of
+// a second at which it is on screen ("0:19.10" for frame 1339, which starts at 19.0909 s).
+std::string ShowTime(uint64_t frame);
 
 // The table as the programs print it: one line a chapter, its name, first frame and time
-// (minutes:seconds from the show's first frame).
+// (ShowTime: a start place for --start and #t= as it stands).
 std::string ChapterTable();
 
 }  // namespace host

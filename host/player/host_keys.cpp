@@ -11,6 +11,15 @@ const HostKey kHostKeys[] = {
     {0x4B, "PageUp", HostAction::kChapterStart, false},
     {0x4A, "Home", HostAction::kShowStart, false},
     {0x48, "Pause", HostAction::kPause, false},
+    {0x13, "KeyP", HostAction::kPause, false},
+    {0x10, "KeyM", HostAction::kMute, false},
+    {0x7F, "AudioVolumeMute", HostAction::kMute, false},
+    {0x2E, "Equal", HostAction::kVolumeUp, false},
+    {0x57, "NumpadAdd", HostAction::kVolumeUp, false},
+    {0x80, "AudioVolumeUp", HostAction::kVolumeUp, false},
+    {0x2D, "Minus", HostAction::kVolumeDown, false},
+    {0x56, "NumpadSubtract", HostAction::kVolumeDown, false},
+    {0x81, "AudioVolumeDown", HostAction::kVolumeDown, false},
     {0x4F, "ArrowRight", HostAction::kStepForward, true},
     {0x37, "Period", HostAction::kStepForward, true},
     {0x50, "ArrowLeft", HostAction::kStepBack, true},
@@ -60,6 +69,9 @@ std::optional<uint64_t> HostActionTarget(HostAction action, uint64_t frame) {
     case HostAction::kStepBack:
       return frame > 1 ? frame - 1 : 1;
     case HostAction::kPause:
+    case HostAction::kMute:
+    case HostAction::kVolumeUp:
+    case HostAction::kVolumeDown:
       break;
   }
   return std::nullopt;

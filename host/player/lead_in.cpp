@@ -10,10 +10,14 @@ void LeadIn::Begin(const pc::Machine& machine, uint64_t target, pc::TimeOfDay st
   start_ = start;
   source_ = nullptr;
   livePlaying_ = false;
+  scheduled_.clear();
 }
 
-LeadIn::Step LeadIn::Retrace(const pc::Machine& machine) {
+LeadIn::Step LeadIn::Retrace(pc::Machine& machine) {
   const uint64_t frame = machine.Frame();
+  for (const ScheduledKey& key : scheduled_) {
+    if (key.frame == frame) machine.keyboard.Push(key.key);
+  }
   if (frame > target_) return Step::kLive;
   if (source_ != nullptr && frame > musicFrame_) {
     // The samples the device plays up to this frame's retrace, as the capture program makes them.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/run/run_inputs.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/sound_output.h"
@@ -30,6 +31,11 @@ class LeadIn : public pc::SoundOutput {
   // A new run on `machine`: virtual up to frame `target` (1 or less: real time from the start),
   // its clock at `start` before its first frame.
   void Begin(const pc::Machine& machine, uint64_t target, pc::TimeOfDay start);
+  // The keys of a start with keys, set after Begin: each arrives in the retrace of its frame,
+  // virtual or not, as the capture program's --key does, so that the run to the target is the
+  // capture program's run with those keys.
+  void Schedule(std::vector<ScheduledKey> keys) { scheduled_ = std::move(keys); }
+  const std::vector<ScheduledKey>& Scheduled() const { return scheduled_; }
 
   enum class Step {
     kVirtual,  // a frame before the target: nothing waits, nothing shows
@@ -37,8 +43,9 @@ class LeadIn : public pc::SoundOutput {
                // the real time starts
     kLive,     // after it
   };
-  // At the start of each retrace, with machine.Frame() the frame it is for.
-  Step Retrace(const pc::Machine& machine);
+  // At the start of each retrace, with machine.Frame() the frame it is for; the keys scheduled
+  // for it go into the keyboard buffer.
+  Step Retrace(pc::Machine& machine);
   bool Virtual(const pc::Machine& machine) const { return machine.Frame() < target_; }
   uint64_t Target() const { return target_; }
 
@@ -62,6 +69,7 @@ class LeadIn : public pc::SoundOutput {
   uint64_t musicFrame_ = 0;  // frames passed when the music started
   bool livePlaying_ = false;
   std::vector<uint8_t> passed_;  // the samples of a virtual frame
+  std::vector<ScheduledKey> scheduled_;
 };
 
 }  // namespace host

@@ -26,6 +26,7 @@ int PlayShow(ShowRunner& runner, const ShowPlan& plan, std::istream& in, std::os
     machine->music.SetOutput(runner.lead);
     if (first) machine->music.onTrouble = runner.trouble;  // said once, not at every jump
     runner.lead->Begin(*machine, target, clock);
+    if (first) runner.lead->Schedule(plan.keys);
     if (runner.begin) runner.begin(*machine, round);
     int code = 0;
     std::optional<uint64_t> rerun;

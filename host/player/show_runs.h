@@ -5,8 +5,10 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <vector>
 
 #include "host/player/lead_in.h"
+#include "host/run/run_inputs.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -17,6 +19,9 @@ struct ShowPlan {
   uint64_t start = 0;  // the first round's first frame on screen; 0 or 1 for the titles
   bool loop = false;   // an end with 0 starts the next round at the titles
   std::optional<pc::TimeOfDay> clock;  // the first round's time of day; default the real one
+  // The first run's keys, each at its frame's retrace, as the capture program's --key: a start
+  // with keys is that program's run up to `start`. A jump or a next round runs without them.
+  std::vector<ScheduledKey> keys;
 };
 
 // The host's side of each run.

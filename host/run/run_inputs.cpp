@@ -38,6 +38,26 @@ bool ParseScheduledKey(std::string_view text, ScheduledKey& out, std::string& er
   return true;
 }
 
+bool ParseKeyList(std::string_view text, std::vector<ScheduledKey>& out, std::string& error,
+                  std::string_view option) {
+  std::vector<ScheduledKey> keys;
+  const std::string_view whole = text;
+  while (!text.empty()) {
+    const auto comma = text.find(',');
+    ScheduledKey key;
+    if (!ParseScheduledKey(text.substr(0, comma), key, error, option)) return false;
+    keys.push_back(key);
+    if (comma == std::string_view::npos) break;
+    text = text.substr(comma + 1);
+    if (text.empty()) {
+      error = Spelled(option, Quoted(whole)) + ": a comma ends the list";
+      return false;
+    }
+  }
+  out = std::move(keys);
+  return true;
+}
+
 bool ParseTimeOption(std::string_view text, pc::TimeOfDay& out, std::string& error,
                      std::string_view option) {
   const auto time = ParseTimeOfDay(text);
@@ -47,6 +67,52 @@ bool ParseTimeOption(std::string_view text, pc::TimeOfDay& out, std::string& err
   }
   out = *time;
   return true;
+}
+
+namespace {
+
+// Every name --key takes, the keys without a character first.
+std::vector<std::string> AllKeyNames() {
+  std::vector<std::string> names = {"space", "enter", "escape", "up", "down", "left", "right"};
+  for (int f = 1; f <= 10; ++f) names.push_back("f" + std::to_string(f));
+  for (char c = 'a'; c <= 'z'; ++c) names.emplace_back(1, c);
+  for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
+  return names;
+}
+
+}  // namespace
+
+std::string KeyStrokeName(pc::KeyStroke key) {
+  static const std::vector<std::string> names = AllKeyNames();
+  const std::string* atPlace = nullptr;
+  for (const std::string& name : names) {
+    const auto stroke = KeyStrokeByName(name);
+    if (!stroke || stroke->scan != key.scan) continue;
+    if (stroke->character == key.character) return name;
+    if (atPlace == nullptr) atPlace = &name;
+  }
+  return atPlace != nullptr ? *atPlace : "space";
+}
+
+std::string KeyList(const std::vector<ScheduledKey>& keys) {
+  std::string text;
+  for (const ScheduledKey& key : keys) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(key.frame);
+    const std::string name = KeyStrokeName(key.key);
+    if (name != "space") text += ":" + name;
+  }
+  return text;
+}
+
+std::string KeyArguments(const std::vector<ScheduledKey>& keys) {
+  std::string text;
+  for (const ScheduledKey& key : keys) {
+    const std::string name = KeyStrokeName(key.key);
+    text += (text.empty() ? "--key " : " --key ") + std::to_string(key.frame) +
+            (name == "space" ? "" : ":" + name);
+  }
+  return text;
 }
 
 }  // namespace host

@@ -128,6 +128,7 @@ int RunShow(const host::PageOptions& options, Page& page) {
   };
   host::ShowPlan plan;
   plan.start = options.start;
+  plan.keys = options.keys;  // keys=: the moment's keys, before its frame
   plan.loop = options.loop;
   page.webHost.KeepGraphics(options.loop);
   const int code = host::PlayShow(runner, plan, page.console.In(), page.console.Out());

@@ -3,6 +3,7 @@
 
 #include "host/files/long_options.h"
 #include "host/player/chapters.h"
+#include "host/run/run_inputs.h"
 #include "host/player/sound_choice.h"
 
 namespace host {
@@ -48,10 +49,16 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
   const auto place = [&options, &error](const std::string& name, const std::string& value) {
     const auto frame = ParseShowPlace(value);
     if (!frame) {
-      error = name + "=" + value + ": " + ShowPlaceExpected();
+      error = name + "=" + Quoted(value) + ": " + ShowPlaceExpected();
       return false;
     }
     options.start = *frame;
+    return true;
+  };
+  const auto keysOf = [&options, &error](const std::string& name, const std::string& value) {
+    std::vector<ScheduledKey> keys;
+    if (!ParseKeyList(value, keys, error, name + "=")) return false;
+    options.keys.insert(options.keys.end(), keys.begin(), keys.end());
     return true;
   };
   while (!query.empty()) {
@@ -77,6 +84,8 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
       if (!ParseScheduledKey(value, key, error, "key=")) return refuse({pair});
       options.keys.push_back(key);
       keyAndTime.push_back(pair);
+    } else if (name == "keys") {
+      if (!keysOf("keys", value)) return refuse({pair});
     } else if (name == "time") {
       pc::TimeOfDay time;
       if (!ParseTimeOption(value, time, error, "time=")) return refuse({pair});
@@ -96,11 +105,18 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
     }
     // Other parameters belong to whoever links to the page.
   }
-  // The fragment t=CHAPTER|FRAME, which a paused page shows for its frame on screen; the page
-  // without it is the same address without its fragment.
-  if (fragment.substr(0, 2) == "t=" && !place("#t", Decode(fragment.substr(2)))) {
-    const std::string hash = "#" + std::string(fragment);
-    return refuse({hash});
+  // The fragment t=PLACE&keys=LIST, which a paused page shows for its moment on screen; the
+  // page without it is the same address without its fragment.
+  const std::string hash = "#" + std::string(fragment);
+  for (std::string_view rest = fragment; !rest.empty();) {
+    const auto amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+    if (pair.substr(0, 2) == "t=") {
+      if (!place("#t", Decode(pair.substr(2)))) return refuse({hash});
+    } else if (pair.substr(0, 5) == "keys=") {
+      if (!keysOf("#keys", Decode(pair.substr(5)))) return refuse({hash});
+    }
   }
   if (!options.virtualCapture && !keyAndTime.empty()) {
     error = "key= and time= go with capture=virtual";

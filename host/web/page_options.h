@@ -15,13 +15,15 @@ namespace host {
 // What the page's address asks for: ?sound=none|speaker[:RATE]|sb[:RATE] answers the two
 // questions; ?capture=virtual runs the show on the virtual clock with the keys of repeated
 // &key=N[:NAME] and the time of day &time=HH:MM:SS.hh, as the capture program would.
-// ?start=CHAPTER|FRAME, or #t=CHAPTER|FRAME in the fragment, starts the show there; ?loop starts
-// it again from the titles at its end.
+// ?start=PLACE, or #t=PLACE in the fragment, starts the show there (a chapter, a frame, a time
+// M:SS.ss or 60s); keys=N[:NAME],N[:NAME]... beside it, in the query or the fragment, are the
+// keys the show took before it (a moment: #t=1672&keys=1391,1460:up,1502), each arriving at its
+// frame as the capture program's --key. ?loop starts it again from the titles at its end.
 // ?look=auto|sharp|vga chooses the look, as the window's --look does.
 struct PageOptions {
   std::optional<std::vector<std::string>> answers;  // the lines that answer the questions
   bool virtualCapture = false;
-  std::vector<ScheduledKey> keys;       // as the capture program's --key takes them
+  std::vector<ScheduledKey> keys;       // key= and keys=, as the capture program's --key takes them
   std::optional<pc::TimeOfDay> time;    // as its --time-of-day takes it
   Look look = Look::kAuto;
   uint64_t start = 0;                   // the first frame on screen; 0 for the titles

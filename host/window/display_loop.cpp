@@ -183,7 +183,12 @@ void DisplayLoop::SaveScreenshot() {
   std::string said;
   ScreenImage screen;
   screen.pixels = window_->ScreenPixels(screen.width, screen.height);
-  host::SaveScreenshot(*shown, std::max(shown->frame, retrace), *picturesFolder_, said, &screen);
+  const uint64_t number = std::max(shown->frame, retrace);
+  if (host::SaveScreenshot(*shown, number, *picturesFolder_, said, &screen)) {
+    // The keys the show took belong to the moment: the same options give the same picture.
+    const auto keys = link_.KeysUntil(number);
+    if (!keys.empty()) said += " (the show took " + KeyArguments(keys) + ")";
+  }
   std::cerr << settings_.program << ": " << said << '\n';
 }
 

@@ -87,14 +87,8 @@ int main(int argc, char** argv) {
   }
   host::ShowPlan plan;
   plan.loop = options->loop;
-  if (options->start) {
-    const auto frame = host::ParseShowPlace(*options->start);
-    if (!frame) {
-      failure.Tell("--start " + *options->start + ": " + host::ShowPlaceExpected());
-      return kUsageExit;
-    }
-    plan.start = *frame;
-  }
+  plan.start = options->start;
+  plan.keys = options->keys;
   if (const char* time = std::getenv(host::kTestTimeVariable)) {
     plan.clock = host::ParseTimeOfDay(time);
     if (!plan.clock) {

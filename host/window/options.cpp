@@ -5,12 +5,16 @@
 #include <string_view>
 
 #include "host/files/long_options.h"
+#include "host/player/chapters.h"
 
 namespace host {
 
 namespace {
 
-enum { kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kLook, kDir, kChapterList, kStart, kLoop };
+enum {
+  kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kLook, kDir, kChapterList,
+  kStart, kKey, kLoop
+};
 
 const option kLong[] = {{"help", no_argument, nullptr, kHelp},
                         {"version", no_argument, nullptr, kVersion},
@@ -22,6 +26,7 @@ const option kLong[] = {{"help", no_argument, nullptr, kHelp},
                         {"dir", required_argument, nullptr, kDir},
                         {"chapters", no_argument, nullptr, kChapterList},
                         {"start", required_argument, nullptr, kStart},
+                        {"key", required_argument, nullptr, kKey},
                         {"loop", no_argument, nullptr, kLoop},
                         {nullptr, 0, nullptr, 0}};
 
@@ -69,22 +74,25 @@ std::string WindowUsage(const std::string& program) {
          "                     sharp never; auto (the default) wherever they show\n"
          "  --dir DIR          the show's folder, holding korvid.exe and korvid.001 (default:\n"
          "                     the program's own folder, or the installed one)\n"
-         "  --start CHAPTER|FRAME\n"
-         "                     starts the show at a chapter (titles, logo, plasma, grid,\n"
-         "                     scroller, cloud, credits) or a frame, exactly as the whole run\n"
-         "                     shows and plays it there\n"
+         "  --start PLACE      starts the show at a chapter (titles, logo, plasma, grid,\n"
+         "                     scroller, cloud, credits), a frame (1 to 6739) or a time\n"
+         "                     (1:00, 1:00.50, 60s), exactly as the whole run shows and plays\n"
+         "                     it there\n"
+         "  --key N[:NAME]     a key the show takes at frame N, as korvid-capture --key takes\n"
+         "                     it (repeatable): with --start, the moment that F12 names\n"
          "  --loop             at the show's end starts it again from the titles, until the\n"
          "                     window is closed\n"
          "  --chapters         lists the chapters: name, first frame, time; and exits\n"
          "  --help             shows this help and exits\n"
          "  --version          shows the version and exits\n"
          "\n"
-         "In the window: F11 or Alt+Enter toggles full screen, F10 cycles the look (auto,\n"
-         "sharp, vga), F12 saves a screenshot,\n"
-         "PageDown goes to the next chapter, PageUp to the start of this one (within its\n"
-         "first 2 s the one before), Home to the start of the show, Pause holds the show;\n"
-         "while paused Right or '.' steps a frame forward, Left or ',' a frame back, and any\n"
-         "other key only ends the pause. Other keys go to the show.\n";
+         "In the window: F11, Alt+Enter or a double click toggles full screen, F10 cycles the\n"
+         "look (auto, sharp, vga), F12 saves a screenshot, PageDown goes to the next\n"
+         "chapter, PageUp to the start of this one (within its first 2 s the one before),\n"
+         "Home to the start of the show, Pause or P holds the show; while paused Right or\n"
+         "'.' steps a frame forward, Left or ',' a frame back, and any other key only ends\n"
+         "the pause. M mutes, '-' and '+' set the volume. The mouse shows the player's bar.\n"
+         "Other keys go to the show.\n";
 }
 
 std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::string& error) {
@@ -94,6 +102,7 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
     return std::nullopt;
   }
   WindowOptions options;
+  std::optional<std::string> startGiven;
   optind = 0;  // a fresh scan, also when called again (tests)
   opterr = 0;
   int c = 0;
@@ -130,7 +139,27 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
         break;
       case kDir: options.showDir = std::string(arg); break;
       case kChapterList: options.chapters = true; break;
-      case kStart: options.start = std::string(arg); break;
+      case kStart: {
+        if (startGiven) {
+          error = "--start " + Quoted(arg) + ": the show has one start, and --start " +
+                  Quoted(*startGiven) + " came first";
+          return std::nullopt;
+        }
+        startGiven = std::string(arg);
+        const auto frame = ParseShowPlace(arg);
+        if (!frame) {
+          error = "--start " + Quoted(arg) + ": " + ShowPlaceExpected();
+          return std::nullopt;
+        }
+        options.start = *frame;
+        break;
+      }
+      case kKey: {
+        ScheduledKey key;
+        if (!ParseScheduledKey(arg, key, error)) return std::nullopt;
+        options.keys.push_back(key);
+        break;
+      }
       case kLoop: options.loop = true; break;
       case ':':
         error = std::string("option ") + argv[optind - 1] + " needs a value";
@@ -146,6 +175,12 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
   }
   if (optind < argc) {
     error = "unexpected argument " + Quoted(argv[optind]);
+    return std::nullopt;
+  }
+  // The table runs nothing: a start or keys with it would be lost without a word.
+  if (options.chapters && (startGiven || !options.keys.empty())) {
+    error = std::string("--chapters lists the chapters and plays nothing; it does not go with ") +
+            (startGiven ? "--start" : "--key");
     return std::nullopt;
   }
   return options;

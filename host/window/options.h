@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/look/look.h"
+#include "host/player/moment.h"
 #include "host/player/sound_choice.h"
 #include "host/look/sharp_layout.h"
 
@@ -21,7 +24,8 @@ struct WindowOptions {
   Look look = Look::kAuto;
   std::optional<std::string> showDir;
   bool chapters = false;             // --chapters: the table, and nothing runs
-  std::optional<std::string> start;  // --start CHAPTER|FRAME, as given
+  uint64_t start = 0;                // --start PLACE: its frame; 0 for the titles
+  std::vector<ScheduledKey> keys;    // --key N[:NAME], in the order given
   bool loop = false;
 };
 

@@ -53,10 +53,23 @@ void ShowLink::PushKey(pc::KeyStroke key) {
   if (keys_.size() < kMaxWaitingKeys) keys_.push_back(key);
 }
 
-void ShowLink::DeliverKeys(pc::KeyboardBuffer& buffer) {
+void ShowLink::DeliverKeys(pc::KeyboardBuffer& buffer, uint64_t frame) {
   std::lock_guard lock(keyMutex_);
-  for (const auto key : keys_) buffer.Push(key);
+  for (const auto key : keys_) {
+    if (buffer.Push(key)) taken_.Add(frame, key);
+  }
   keys_.clear();
+}
+
+void ShowLink::BeginKeys(const std::vector<ScheduledKey>& scheduled) {
+  std::lock_guard lock(keyMutex_);
+  taken_.Clear();
+  for (const ScheduledKey& key : scheduled) taken_.Add(key.frame, key.key);
+}
+
+std::vector<ScheduledKey> ShowLink::KeysUntil(uint64_t frame) const {
+  std::lock_guard lock(keyMutex_);
+  return taken_.Until(frame);
 }
 
 void ShowLink::RequestEnd() {

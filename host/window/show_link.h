@@ -8,7 +8,9 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+#include "host/player/moment.h"
 #include "host/window/frame_mailbox.h"
 #include "pc/keyboard.h"
 
@@ -44,7 +46,13 @@ class ShowLink {
   // Keys go from the window to the show, which takes them in at its next retrace as the
   // keyboard interrupt would have put them in the BIOS buffer.
   void PushKey(pc::KeyStroke key);
-  void DeliverKeys(pc::KeyboardBuffer& buffer);
+  // Show thread: the keys typed since, in the retrace of `frame`; those the buffer takes are
+  // kept as the run's.
+  void DeliverKeys(pc::KeyboardBuffer& buffer, uint64_t frame);
+  // Show thread: a run begins, with the keys of a start with keys (which its lead-in delivers).
+  void BeginKeys(const std::vector<ScheduledKey>& scheduled);
+  // The keys the show took in this run up to frame `frame`'s retrace: with the frame, the moment.
+  std::vector<ScheduledKey> KeysUntil(uint64_t frame) const;
 
   // The early end (window closed, a break, a termination signal): asked for by the display's
   // side, carried out by the show's thread at its next retrace.
@@ -61,6 +69,9 @@ class ShowLink {
   bool WaitWhileHeld();
   // While held: lets the show run one more frame, and hold again.
   void Step();
+  // Show thread: held after the show's last frame, where a step goes nowhere.
+  void SetAtEnd(bool atEnd) { atEnd_.store(atEnd, std::memory_order_release); }
+  bool AtEnd() const { return atEnd_.load(std::memory_order_acquire); }
 
   // A jump of the player (a chapter, the start, a step back), asked for by the display's side;
   // the show's thread takes it at its next retrace, held or not.
@@ -87,6 +98,7 @@ class ShowLink {
   Uint32 eventType_;
   std::atomic<bool> end_{false};
   std::atomic<bool> held_{false};
+  std::atomic<bool> atEnd_{false};
   std::atomic<uint64_t> retraced_{0};
 
   int wakeFd_;  // an eventfd counting the wake-ups since the last wait
@@ -99,8 +111,9 @@ class ShowLink {
   std::optional<uint64_t> jump_;
   std::atomic<uint64_t> position_{0};  // a jump's target, 0 when none is under way
 
-  std::mutex keyMutex_;
+  mutable std::mutex keyMutex_;
   std::deque<pc::KeyStroke> keys_;
+  TakenKeys taken_;
 };
 
 }  // namespace host

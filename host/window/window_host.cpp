@@ -12,6 +12,7 @@ void WindowHost::EndEarly(pc::Machine& machine) {
 }
 
 void WindowHost::BeginRun() {
+  link_.BeginKeys(lead_.Scheduled());
   state_.reset();
   clock_ = RetraceClock();  // each run's retraces begin at its first, as the program's first's do
   sentDisplay_ = sentDac_ = 0;
@@ -62,7 +63,7 @@ void WindowHost::Retrace(pc::Machine& machine) {
     link_.Landed(machine.Frame());
   }
   if (link_.HoldRequested()) HoldWhileAsked(machine);
-  link_.DeliverKeys(machine.keyboard);
+  link_.DeliverKeys(machine.keyboard, machine.Frame());
 }
 
 void WindowHost::HoldWhileAsked(pc::Machine& machine) {
@@ -75,8 +76,31 @@ void WindowHost::HoldWhileAsked(pc::Machine& machine) {
   clock_.Start(MonotonicNow());
 }
 
+void WindowHost::HoldAtEnd(pc::Machine& machine) {
+  if (audio_ != nullptr) audio_->Hold(true);
+  link_.SetAtEnd(true);
+  while (link_.HoldRequested()) {
+    if (!link_.WaitWhileHeld()) {
+      link_.SetAtEnd(false);
+      EndEarly(machine);
+    }
+    if (const auto jump = link_.TakeJump()) {
+      link_.SetAtEnd(false);
+      throw Rerun{*jump};
+    }
+  }
+  link_.SetAtEnd(false);
+  if (audio_ != nullptr) audio_->Hold(false);
+}
+
 void WindowHost::ModeSet(pc::Machine& machine, uint8_t mode) {
   graphics_ = mode != 0x03;
+  // The show's end while paused (a step past its last frame) keeps the window on that frame; a
+  // loop's next round holds at its first.
+  if (!graphics_ && windowOpen_ && !keepWindow_ && !lead_.Virtual(machine) &&
+      link_.HoldRequested()) {
+    HoldAtEnd(machine);
+  }
   // In the lead-in the window waits for the first frame it shows.
   if (!lead_.Virtual(machine)) FollowMode(machine);
 }

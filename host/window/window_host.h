@@ -46,6 +46,9 @@ class WindowHost : public pc::Host {
  private:
   [[noreturn]] void EndEarly(pc::Machine& machine);
   void HoldWhileAsked(pc::Machine& machine);
+  // Held as the show ends: its last frame stays on screen, paused, until released (the show then
+  // ends) or a jump; a step has nothing to go to.
+  void HoldAtEnd(pc::Machine& machine);
   // Opens or closes the window as the mode wants it.
   void FollowMode(pc::Machine& machine);
   // Fills the mailbox's back frame when the picture or the DAC changed since the last one sent.

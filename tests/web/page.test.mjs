@@ -131,7 +131,7 @@ describe('a wrong address is told in its own words, with the page without it off
     { query: '?sound=sb:3000&kiosk',
       line: 'korvid: sound="sb:3000": the mixing rate must be from 4000 to 25000',
       button: 'play without sound=sb:3000', then: '?kiosk' },
-    { query: '?sound=none#t=nowhere', line: /^korvid: #t=nowhere: .*plasma.*credits$/,
+    { query: '?sound=none#t=nowhere', line: /^korvid: #t="nowhere": .*plasma.*credits$/,
       button: 'play without #t=nowhere', then: '?sound=none' },
   ];
   for (const c of cases) {

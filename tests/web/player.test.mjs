@@ -217,7 +217,7 @@ test('a wrong place is one line naming the chapters', async () => {
   const rows = (await page.evaluate(() => window.korvidScreenText())).split('\n');
   assert.ok(rows.length <= 2, rows.join('\n'));
   assert.match(rows.join(' '),
-    /^korvid: #t=nowhere: .*titles, logo, plasma, grid, scroller, cloud, credits$/);
+    /^korvid: #t="nowhere": .*titles, logo, plasma, grid, scroller, cloud, credits$/);
   assert.deepEqual(errors, []);
   await page.close();
 });
