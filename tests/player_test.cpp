@@ -222,7 +222,9 @@ TEST(PlayerPage, TheAddressStartsAndLoopsTheShow) {
       {"", "t=plasma", 1339, false, true},        {"start=1800", "", 1800, false, true},
       {"loop&sound=sb", "t=credits", 5307, true, true}, {"loop", "", 0, true, true},
       {"start=cloud", "", 4193, false, true},     {"", "t=6739", 6739, false, true},
-      {"", "other", 0, false, true},              {"start=nowhere", "", 0, false, false},
+      {"t=2000", "", 2000, false, true},          {"start=nowhere", "", 0, false, false},
+      {"loop=no&sound=none", "", 0, false, true}, {"loop=FALSE", "t=grid", 2403, false, true},
+      {"loop=1", "", 0, true, true},
       {"", "t=0", 0, false, false},               {"", "t=6740", 0, false, false},
   };
   for (const Case& c : cases) {
@@ -545,7 +547,6 @@ TEST(PlayerPage, TheAddressNamesAMomentWithItsKeys) {
       {"sound=none", "t=1:00", 4206, ""},
       {"start=60s", "", 4206, ""},
       {"", "t=1672&keys=", 1672, ""},
-      {"", "t=1672&other=1", 1672, ""},
       {"", "t=1672&keys=1391,nokey", 0, nullptr},
       {"keys=12:nokey", "", 0, nullptr},
   };
@@ -555,9 +556,9 @@ TEST(PlayerPage, TheAddressNamesAMomentWithItsKeys) {
     const auto options = host::ParsePageOptions(c.query, error, c.fragment, &wrong);
     ASSERT_EQ(options.has_value(), c.keys != nullptr) << c.query << " #" << c.fragment;
     if (!options) {
+      // The page without it is the address without that pair, of the query or the fragment.
       ASSERT_EQ(wrong.size(), 1u);
-      EXPECT_EQ(wrong[0], *c.fragment != '\0' ? "#" + std::string(c.fragment)
-                                               : std::string(c.query));
+      EXPECT_EQ(wrong[0], *c.fragment != '\0' ? "#keys=1391,nokey" : std::string(c.query));
       EXPECT_NE(error.find("keys="), std::string::npos) << error;
       continue;
     }

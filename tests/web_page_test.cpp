@@ -7,6 +7,7 @@
 #include "host/player/sound_choice.h"
 #include "host/web/dialogue_choice.h"
 #include "host/web/page_options.h"
+#include "host/web/preview_pictures.h"
 #include "host/web/text_screen.h"
 #include "pc/rom_font.h"
 
@@ -43,7 +44,7 @@ TEST(WebPageOptions, SoundAnswersTheQuestions) {
 TEST(WebPageOptions, TheVirtualRunTakesTheCaptureProgramsKeysAndTime) {
   std::string error;
   const auto options = host::ParsePageOptions(
-      "capture=virtual&key=12&key=30%3AUp&key=31:ESC&time=12:00:00.00&x=1", error);
+      "capture=virtual&key=12&key=30%3AUp&key=31:ESC&time=12:00:00.00&kiosk", error);
   ASSERT_TRUE(options) << error;
   EXPECT_TRUE(options->virtualCapture);
   ASSERT_EQ(options->keys.size(), 3u);
@@ -69,6 +70,7 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
     std::string query;
     std::string line;
     Lines wrong;
+    std::string fragment = {};
   };
   const Case cases[] = {
       {"capture=virtual&key=-5", "expected key=N[:NAME] with a frame number from 1, got \"-5\"",
@@ -91,11 +93,24 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
        {"key=12", "time=12:00:00.00"}},
       {"capture=real", "capture=\"real\": the only capture is virtual", {"capture=real"}},
       {"sound=none&look=crt", "look=\"crt\": expected auto, sharp or vga", {"look=crt"}},
+      // A parameter the page does not know is named, in the query or the fragment alike.
+      {"x=1", "?x=1: not a parameter of this page", {"x=1"}},
+      {"sound=none", "#x=1: not a parameter of this page", {"#x=1"}, "t=2000&x=1"},
+      {"sound=none", "#nothing: not a parameter of this page", {"#nothing"}, "nothing"},
+      {"fbclid=a%0Ab", "?fbclid=a%0Ab: not a parameter of this page", {"fbclid=a%0Ab"}},
+      {"x=" + huge, "?\"x=" + huge.substr(0, 38) + "...\": not a parameter of this page",
+       {"x=" + huge}},
+      {"x=\"1", "?\"x=\\\"1\": not a parameter of this page", {"x=\"1"}},
+      {"loop=maybe",
+       "loop=\"maybe\": expected nothing, 1, yes or true to loop, or 0, no or false not to",
+       {"loop=maybe"}},
+      {"sound=none", "#keys=\"5,\": a comma ends the list", {"#keys=5,"}, "t=9&keys=5,"},
   };
   for (const Case& c : cases) {
     std::string error;
     Lines wrong;
-    EXPECT_FALSE(host::ParsePageOptions(c.query, error, {}, &wrong)) << c.query.substr(0, 40);
+    EXPECT_FALSE(host::ParsePageOptions(c.query, error, c.fragment, &wrong))
+        << c.query.substr(0, 40);
     EXPECT_EQ(error, c.line);
     EXPECT_LE(error.size(), 160u);
     EXPECT_EQ(wrong, c.wrong) << c.query.substr(0, 40);
@@ -135,6 +150,32 @@ TEST(WebDialogue, AChoiceOfTheQuestionAskedAnswersIt) {
   EXPECT_EQ(host::ChoiceAtRow(screen, 11), std::nullopt);
 }
 
+// The query and the fragment take the same parameters: ?t=2000 is #t=2000, #sound=none
+// answers the questions; ?loop=0, no or false plays once.
+TEST(WebPageOptions, TheQueryAndTheFragmentTakeTheSameParameters) {
+  struct Case {
+    std::string query, fragment;
+    uint64_t start;
+    bool loop;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"t=2000", "", 2000, false, false},       {"", "t=2000", 2000, false, false},
+      {"", "sound=none&t=1:00", 4206, false, true}, {"loop", "", 0, true, false},
+      {"loop=0", "", 0, false, false},          {"loop=no", "", 0, false, false},
+      {"loop=False", "", 0, false, false},      {"", "loop=yes", 0, true, false},
+      {"kiosk&sound=sb", "", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto options = host::ParsePageOptions(c.query, error, c.fragment);
+    ASSERT_TRUE(options) << c.query << " #" << c.fragment << ": " << error;
+    EXPECT_EQ(options->start, c.start) << c.query << " #" << c.fragment;
+    EXPECT_EQ(options->loop, c.loop) << c.query << " #" << c.fragment;
+    EXPECT_EQ(options->answers.has_value(), c.answered) << c.query << " #" << c.fragment;
+  }
+}
+
 TEST(WebPageOptions, LookChoosesTheLookAsTheWindowsOption) {
   std::string error;
   EXPECT_EQ(host::ParsePageOptions("", error)->look, host::Look::kAuto);
@@ -159,6 +200,35 @@ TEST(WebTextScreen, WritesWrapsScrollsAndRubsOut) {
   for (int r = 0; r < host::TextScreen::kRows; ++r) EXPECT_EQ(screen.Row(r), "") << r;
 }
 
+// The page's own lines break between words; a word longer than a row, where the row ends.
+TEST(WebTextScreen, ThePagesLinesBreakBetweenWords) {
+  host::TextScreen screen;
+  const std::string line =
+      "korvid: #t=\"nowhere\": expected a frame from 1 to 6739, a time from 0:00 to 1:36.15 "
+      "(M:SS.ss, or seconds as 60s) or a chapter: titles, logo, plasma, grid, scroller, cloud, "
+      "credits";
+  screen.WriteWords(line + "\n");
+  Lines rows;
+  for (int r = 0; !screen.Row(r).empty(); ++r) rows.push_back(screen.Row(r));
+  ASSERT_GE(rows.size(), 2u);
+  std::string joined;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    joined += (r == 0 ? "" : " ") + rows[r];
+    // Each row as full as its words let it be: the next one's first word would not fit.
+    if (r + 1 < rows.size()) {
+      EXPECT_GT(rows[r].size() + 1 + rows[r + 1].find(' '), 80u) << rows[r];
+    }
+  }
+  EXPECT_EQ(joined, line);
+  // A row filled to its end by a word: the space after it is the break.
+  screen.Clear();
+  screen.WriteWords(std::string(80, 'a') + " b " + std::string(100, 'c'));
+  EXPECT_EQ(screen.Row(0), std::string(80, 'a'));
+  // A word longer than a row goes on where it is, and breaks where the row ends.
+  EXPECT_EQ(screen.Row(1), "b " + std::string(78, 'c'));
+  EXPECT_EQ(screen.Row(2), std::string(22, 'c'));
+}
+
 TEST(WebTextScreen, DrawsTheRomFontTwiceAsTallInGrey) {
   host::TextScreen screen;
   screen.Write("A");
@@ -174,6 +244,42 @@ TEST(WebTextScreen, DrawsTheRomFontTwiceAsTallInGrey) {
       EXPECT_EQ(p[3], 0xFF);
     }
   }
+}
+
+// A drag's pictures: every 64th frame, the nearest within reach (the earlier of two as near),
+// one round's clock at a time.
+TEST(WebPreviewPictures, GiveTheNearestKeptFrameOfTheRound) {
+  host::PreviewPictures previews;
+  previews.SetClock(100);
+  pc::Vga::Picture picture{};
+  uint8_t dac[768] = {};
+  for (uint64_t frame : {64u, 128u, 256u}) {
+    EXPECT_TRUE(previews.Wants(frame));
+    picture[0] = static_cast<uint8_t>(frame / 64);
+    dac[3 * picture[0]] = static_cast<uint8_t>(frame);
+    previews.Keep(frame, picture, dac);
+    EXPECT_FALSE(previews.Wants(frame));
+  }
+  EXPECT_FALSE(previews.Wants(65));
+  EXPECT_FALSE(previews.Wants(0));
+  struct Case {
+    uint64_t frame;
+    std::optional<uint64_t> nearest;
+  };
+  for (const Case& c : {Case{1, std::nullopt}, Case{32, 64}, Case{96, 64}, Case{97, 128},
+                        Case{160, 128}, Case{161, std::nullopt}, Case{224, 256},
+                        Case{300, std::nullopt}, Case{288, 256}}) {
+    EXPECT_EQ(previews.Nearest(c.frame, 32), c.nearest) << c.frame;
+  }
+  // The picture in its own palette, as the canvas takes it: bytes R, G, B, A.
+  std::vector<uint32_t> rgba(pc::Vga::kPictureSize);
+  previews.Rgba(128, rgba.data());
+  EXPECT_EQ(rgba[0], 0xFF000000u | 128u);
+  EXPECT_EQ(rgba[1], 0xFF000000u);
+  previews.SetClock(100);
+  EXPECT_EQ(previews.Nearest(128, 0), 128u);
+  previews.SetClock(101);  // another round: another dot cloud
+  EXPECT_EQ(previews.Nearest(128, 32), std::nullopt);
 }
 
 }  // namespace

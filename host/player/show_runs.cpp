@@ -17,6 +17,7 @@ int PlayShow(ShowRunner& runner, const ShowPlan& plan, std::istream& in, std::os
   bool first = true;
   int round = 1;
   uint64_t target = plan.start;
+  std::vector<ScheduledKey> keys = plan.keys;
   pc::TimeOfDay clock = plan.clock.value_or(LocalTimeOfDay());
   for (;;) {
     std::istringstream replay(answers);
@@ -26,23 +27,25 @@ int PlayShow(ShowRunner& runner, const ShowPlan& plan, std::istream& in, std::os
     machine->music.SetOutput(runner.lead);
     if (first) machine->music.onTrouble = runner.trouble;  // said once, not at every jump
     runner.lead->Begin(*machine, target, clock);
-    if (first) runner.lead->Schedule(plan.keys);
+    runner.lead->Schedule(keys);
     if (runner.begin) runner.begin(*machine, round);
     int code = 0;
-    std::optional<uint64_t> rerun;
+    std::optional<Rerun> rerun;
     try {
       code = pc::RunProgram(*machine, KorvidMain);
     } catch (const Rerun& jump) {
-      rerun = jump.target;
+      rerun = jump;
     }
     machine->music.Stop();  // no sound outlives its run
     if (runner.end) runner.end(*machine);
     if (first) answers = machine->console.Consumed();
     first = false;
     if (rerun) {
-      target = *rerun;
+      target = rerun->target;
+      keys = std::move(rerun->keys);
     } else if (code == 0 && plan.loop) {
       target = 0;
+      keys.clear();
       ++round;
       clock = LocalTimeOfDay();
     } else {

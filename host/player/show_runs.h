@@ -20,7 +20,8 @@ struct ShowPlan {
   bool loop = false;   // an end with 0 starts the next round at the titles
   std::optional<pc::TimeOfDay> clock;  // the first round's time of day; default the real one
   // The first run's keys, each at its frame's retrace, as the capture program's --key: a start
-  // with keys is that program's run up to `start`. A jump or a next round runs without them.
+  // with keys is that program's run up to `start`. A jump runs with its Rerun's keys (none for
+  // a plain one), a next round without.
   std::vector<ScheduledKey> keys;
 };
 
@@ -37,9 +38,9 @@ struct ShowRunner {
 
 // Plays the show as the player does: each run on a machine of its own, the first reading its
 // answers from `in` and writing to `out`. A Rerun from the host's retrace starts the show again
-// at its target, in the same round (its clock and its answers, read again unseen); with
-// `plan.loop` an end with 0 starts the next round at the titles, with the same answers and the
-// time of day as the clock then tells it. Gives the exit code of the last run.
+// at its target with its keys, in the same round (its clock and its answers, read again
+// unseen); with `plan.loop` an end with 0 starts the next round at the titles, with the same
+// answers and the time of day as the clock then tells it. Gives the exit code of the last run.
 int PlayShow(ShowRunner& runner, const ShowPlan& plan, std::istream& in, std::ostream& out);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "host/run/run_inputs.h"
 #include "host/player/chapters.h"
 #include "host/player/host_keys.h"
+#include "host/player/moment.h"
 #include "host/frame/key_table.h"
 #include "host/look/look.h"
 #include "host/look/look_gl.h"
@@ -62,7 +64,7 @@ class YieldingCaptureHost : public host::CaptureHost {
 };
 
 void Refuse(host::PageConsole& console, const std::string& line, bool capture) {
-  console.Screen().Write("korvid: " + line + '\n');
+  console.Screen().WriteWords("korvid: " + line + '\n');
   host::page::TextChanged();
   host::page::Finished(kUsageExit, capture);
 }
@@ -95,7 +97,7 @@ int RunVirtual(const host::PageOptions& page, host::PageConsole& console) {
   if (!failures.empty() && code == 0) code = 1;
   // A key of a frame the run never reached ends it as it ends the capture program's.
   for (const auto& line : capture.MissedKeys("key=")) {
-    console.Screen().Write("korvid: " + line + '\n');
+    console.Screen().WriteWords("korvid: " + line + '\n');
     if (code == 0) code = 1;
   }
   std::ifstream file(kTracePath, std::ios::binary);
@@ -158,6 +160,15 @@ bool PlayerKey(std::string_view code, bool repeat) {
     case host::HostAction::kPause:
       if (!repeat) web.SetPaused(!paused);
       return true;
+    case host::HostAction::kMute:
+      if (!repeat) host::page::Sound("mute");
+      return true;
+    case host::HostAction::kVolumeUp:
+      host::page::Sound("louder");
+      return true;
+    case host::HostAction::kVolumeDown:
+      host::page::Sound("softer");
+      return true;
     case host::HostAction::kStepForward:
       web.Step(1);
       return true;
@@ -191,7 +202,7 @@ EMSCRIPTEN_KEEPALIVE int korvid_key(const char* code, int modifiers) {
   m.capsLock = (modifiers & 8) != 0;
   m.numLock = (modifiers & 16) != 0;
   const auto stroke = host::BiosKeystroke(*position, m);
-  if (stroke) thePage->machine->keyboard.Push(*stroke);
+  if (stroke) thePage->webHost.PushKey(*thePage->machine, *stroke);
   return 1;
 }
 
@@ -229,6 +240,48 @@ EMSCRIPTEN_KEEPALIVE int korvid_jump(int frame) {
   if (korvid_playing() == 0 || frame < 1 || frame > static_cast<int>(host::kLastFrame)) return 0;
   thePage->webHost.Jump(static_cast<uint64_t>(frame));
   return 1;
+}
+// The moment on screen for the address: the keys the show took before it, as keys= takes them
+// ("1391,1460:up"; empty where it took none).
+EMSCRIPTEN_KEEPALIVE const char* korvid_moment_keys() {
+  static std::string text;
+  text = thePage != nullptr ? host::KeyList(thePage->webHost.MomentKeys()) : std::string();
+  return text.c_str();
+}
+// A moment put into the address while the show plays (#t=PLACE&keys=LIST): a jump there, with
+// its keys. False, with its line, where the fragment names none.
+EMSCRIPTEN_KEEPALIVE int korvid_jump_moment(const char* fragment) {
+  if (korvid_playing() == 0) return 0;
+  std::string error;
+  const auto options = host::ParsePageOptions({}, error, fragment);
+  if (!options) {
+    host::page::Notice("korvid: " + error);
+    return 0;
+  }
+  if (options->start == 0) return 0;
+  thePage->webHost.Jump(options->start, options->keys);
+  return 1;
+}
+// The time of frame `frame` as M:SS.ss, which #t= takes back to that frame.
+EMSCRIPTEN_KEEPALIVE const char* korvid_show_time(int frame) {
+  static std::string text;
+  text = host::ShowTime(frame > 0 ? static_cast<uint64_t>(frame) : 1);
+  return text.c_str();
+}
+// A drag along the strip: the frame under the pointer, and where it is let go.
+EMSCRIPTEN_KEEPALIVE int korvid_preview(int frame) {
+  if (korvid_playing() == 0 || frame < 1 || frame > static_cast<int>(host::kLastFrame)) return 0;
+  thePage->webHost.Preview(static_cast<uint64_t>(frame));
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE int korvid_preview_end(int frame) {
+  if (thePage == nullptr || !thePage->webHost.Previewing()) return 0;
+  const auto last = static_cast<int>(host::kLastFrame);
+  thePage->webHost.EndPreview(static_cast<uint64_t>(std::clamp(frame, 1, last)));
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE int korvid_previewing() {
+  return thePage != nullptr && thePage->webHost.Previewing() ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int korvid_set_paused(int on) {
   if (thePage == nullptr) return 0;
@@ -285,7 +338,7 @@ EMSCRIPTEN_KEEPALIVE const char* korvid_text_row(int row) {
 EMSCRIPTEN_KEEPALIVE int korvid_character(int character) {
   if (thePage == nullptr || thePage->machine == nullptr) return 0;
   const auto stroke = host::KeystrokeTyping(static_cast<char>(character));
-  if (stroke) thePage->machine->keyboard.Push(*stroke);
+  if (stroke) thePage->webHost.PushKey(*thePage->machine, *stroke);
   return stroke ? 1 : 0;
 }
 
@@ -319,6 +372,13 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* korvid_icon(int size) {
 EMSCRIPTEN_KEEPALIVE int korvid_look() { return static_cast<int>(theLook); }
 EMSCRIPTEN_KEEPALIVE const char* korvid_look_next() {
   theLook = host::NextLook(theLook);
+  return host::LookName(theLook);
+}
+
+// A look chosen by the page (0 auto, 1 sharp, 2 vga): sharp where the vga look's drawing cannot
+// keep up.
+EMSCRIPTEN_KEEPALIVE const char* korvid_set_look(int look) {
+  if (look >= 0 && look <= 2) theLook = static_cast<host::Look>(look);
   return host::LookName(theLook);
 }
 

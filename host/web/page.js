@@ -27,18 +27,21 @@
   const playing = () => running && screen.graphics() && player.playing();
   const frame = () => screen.frameNumber();
   const address = createAddress({ player, running: isRunning, frame });
+  let overlays = null;
+  const audio = createAudio({ showHint: (on) => overlays.showHint(on) });
   const bar = createBar({
-    player, screen, address, playing, kiosk, focus,
+    player, screen, address, audio, playing, kiosk, focus,
     elements: { bar: $('korvid-bar'), track: $('korvid-track'), progress: $('korvid-progress'),
                 pauseButton: $('korvid-pause'), position: $('korvid-position'),
-                copyButton: $('korvid-copy') },
+                copyButton: $('korvid-copy'), muteButton: $('korvid-mute'),
+                volume: $('korvid-volume') },
   });
-  const overlays = createOverlays({
+  overlays = createOverlays({
     screen, bar, coarse,
     elements: { intro: $('korvid-intro'), fullButton: $('korvid-fullscreen'),
-                hint: $('korvid-hint') },
+                hint: $('korvid-hint'), pausedSign: $('korvid-paused'),
+                notice: $('korvid-notice') },
   });
-  const audio = createAudio({ showHint: overlays.showHint });
   const fullScreen = createFullScreen({ button: $('korvid-fullscreen'),
                                         barButton: $('korvid-bar-fullscreen'), focus,
                                         changed: screen.invalidate });
@@ -70,6 +73,13 @@
       watched = true;
     },
     offerWithout(pairs) { offer = pairs.split('&'); },
+    // The host's sound keys, which the bar's control shows.
+    sound(action) {
+      if (action === 'mute') audio.toggleMute();
+      else if (action === 'louder') audio.louder();
+      else if (action === 'softer') audio.softer();
+      bar.stir(true);
+    },
     finished(code, capture) {
       running = false;
       if (capture) document.title = code === 0 ? 'korvid: done' : 'korvid: exit ' + code;
@@ -89,8 +99,13 @@
   Module.korvidAudio = audio;
 
   again.addEventListener('click', function () {
-    if (offer) location.assign(address.without(offer));
-    else location.reload();
+    if (offer) {
+      location.assign(address.without(offer));
+      return;
+    }
+    // Watched again from the first frame, whatever moment the address started at.
+    history.replaceState(history.state, '', address.fromTheStart());
+    location.reload();
   });
   document.addEventListener('visibilitychange', function () {
     if (program.started()) program.call('visibility', document.hidden ? 1 : 0);
@@ -115,8 +130,16 @@
         program.call('reading') !== 0;
     if (overlays.showIntro(intro)) screen.keepIntroLine(intro);
     screen.update();
+    const fellBack = look.keepUp(time, screen.lookDrawn() === 'vga' && playing() &&
+                                 !document.hidden);
+    if (fellBack) {
+      console.info(fellBack);
+      overlays.notice(fellBack);
+      screen.invalidate();
+    }
     bar.update(now);
     address.follow();
+    overlays.showPaused(playing() && player.ready() && player.paused() && !bar.dragging());
     overlays.update(now);
   }
 

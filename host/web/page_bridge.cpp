@@ -33,6 +33,7 @@ EM_JS(void, js_set_trace, (const char* text, int size),
 EM_JS(void, js_offer_without, (const char* pairs),
       { Module.korvidPage.offerWithout(UTF8ToString(pairs)); });
 EM_JS(void, js_notice, (const char* text), { console.info(UTF8ToString(text)); });
+EM_JS(void, js_sound, (const char* action), { Module.korvidPage.sound(UTF8ToString(action)); });
 EM_JS(int, js_audio_present, (), { return Module.korvidAudio.present() ? 1 : 0; });
 EM_JS(int, js_audio_start, (int rate, double origin),
       { return Module.korvidAudio.start(rate, origin) ? 1 : 0; });
@@ -71,6 +72,7 @@ void SetTrace(const std::string& text) {
   js_set_trace(text.data(), static_cast<int>(text.size()));
 }
 void Notice(const std::string& line) { js_notice(line.c_str()); }
+void Sound(const char* action) { js_sound(action); }
 void OfferWithout(const std::vector<std::string>& parameters) {
   // A parameter never holds '&', which parts them in the query.
   std::string pairs;

@@ -17,6 +17,8 @@ void Frame(const uint8_t* rgba, uint64_t frame);  // a finished 320 x 400 frame,
 void Finished(int code, bool capture);  // the show has ended with this exit code
 void SetTrace(const std::string& text);  // window.korvidTrace
 void Notice(const std::string& line);  // a one-line notice beside the show (console.info)
+// The host's sound keys: "mute" (or sound again), "louder", "softer".
+void Sound(const char* action);
 // The address's parameters (as the query spells them) that the page's button leaves out.
 void OfferWithout(const std::vector<std::string>& parameters);
 

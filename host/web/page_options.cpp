@@ -1,5 +1,8 @@
 #include "host/web/page_options.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "host/files/long_options.h"
 #include "host/player/chapters.h"
@@ -34,88 +37,114 @@ std::string Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace
+// The parameters the page knows, in the query and the fragment alike; any other is a mistake
+// of the address, named in its line. kiosk is the page script's own.
+constexpr std::string_view kParameters[] = {"sound", "capture", "key",  "keys", "time",
+                                            "look",  "start",   "t",    "loop", "kiosk"};
 
+// ?loop, ?loop=1|yes|true|on loop; ?loop=0|no|false|off do not.
+std::optional<bool> LoopValue(std::string_view value) {
+  std::string lower(value);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* yes : {"", "1", "yes", "true", "on"}) {
+    if (lower == yes) return true;
+  }
+  for (const char* no : {"0", "no", "false", "off"}) {
+    if (lower == no) return false;
+  }
+  return std::nullopt;
+}
+
+// A pair as the address spells it ("x=1"), quoted where it holds more than plain characters
+// or is long.
+std::string AsSpelled(std::string_view pair) {
+  constexpr size_t kLongest = 40;
+  const bool plain = pair.size() <= kLongest &&
+                     pair.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789-_.:,=+%") == std::string_view::npos;
+  return plain ? std::string(pair) : Quoted(pair, kLongest);
+}
+
+}  // namespace
 
 std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error,
                                             std::string_view fragment,
                                             std::vector<std::string>* wrong) {
   PageOptions options;
-  std::vector<std::string_view> keyAndTime;  // the pairs that need capture=virtual
-  const auto refuse = [&](std::vector<std::string_view> pairs) -> std::optional<PageOptions> {
-    if (wrong != nullptr) wrong->assign(pairs.begin(), pairs.end());
+  std::vector<std::string> keyAndTime;  // the pairs that need capture=virtual
+  const auto refuse = [&](std::vector<std::string> pairs) -> std::optional<PageOptions> {
+    if (wrong != nullptr) *wrong = std::move(pairs);
     return std::nullopt;
   };
-  const auto place = [&options, &error](const std::string& name, const std::string& value) {
-    const auto frame = ParseShowPlace(value);
-    if (!frame) {
-      error = name + "=" + Quoted(value) + ": " + ShowPlaceExpected();
-      return false;
-    }
-    options.start = *frame;
-    return true;
-  };
-  const auto keysOf = [&options, &error](const std::string& name, const std::string& value) {
-    std::vector<ScheduledKey> keys;
-    if (!ParseKeyList(value, keys, error, name + "=")) return false;
-    options.keys.insert(options.keys.end(), keys.begin(), keys.end());
-    return true;
-  };
-  while (!query.empty()) {
-    const auto amp = query.find('&');
-    const std::string_view pair = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    if (pair.empty()) continue;
+  // One pair of the query, or of the fragment (`where` "#": it is named and left out with it).
+  const auto take = [&](std::string_view pair, const std::string& where) {
     const auto eq = pair.find('=');
     const std::string name = Decode(pair.substr(0, eq));
     const std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
+    const std::string spelled = where + name + "=";  // "sound=", "#t="
     if (name == "sound") {
-      const auto sound = ParseSoundChoice(value, error, "sound=");
-      if (!sound) return refuse({pair});
+      const auto sound = ParseSoundChoice(value, error, spelled);
+      if (!sound) return false;
       options.answers = AnswerLines(*sound);
     } else if (name == "capture") {
       if (value != "virtual") {
-        error = "capture=" + Quoted(value) + ": the only capture is virtual";
-        return refuse({pair});
+        error = spelled + Quoted(value) + ": the only capture is virtual";
+        return false;
       }
       options.virtualCapture = true;
     } else if (name == "key") {
       ScheduledKey key;
-      if (!ParseScheduledKey(value, key, error, "key=")) return refuse({pair});
+      if (!ParseScheduledKey(value, key, error, spelled)) return false;
       options.keys.push_back(key);
-      keyAndTime.push_back(pair);
+      keyAndTime.push_back(where + std::string(pair));
     } else if (name == "keys") {
-      if (!keysOf("keys", value)) return refuse({pair});
+      // The keys of a moment, beside its place: #t=1672&keys=1391,1460:up,1502.
+      std::vector<ScheduledKey> keys;
+      if (!ParseKeyList(value, keys, error, spelled)) return false;
+      options.keys.insert(options.keys.end(), keys.begin(), keys.end());
     } else if (name == "time") {
       pc::TimeOfDay time;
-      if (!ParseTimeOption(value, time, error, "time=")) return refuse({pair});
+      if (!ParseTimeOption(value, time, error, spelled)) return false;
       options.time = time;
-      keyAndTime.push_back(pair);
+      keyAndTime.push_back(where + std::string(pair));
     } else if (name == "look") {
       const auto look = LookNamed(value);
       if (!look) {
-        error = "look=" + Quoted(value) + ": expected auto, sharp or vga";
-        return refuse({pair});
+        error = spelled + Quoted(value) + ": expected auto, sharp or vga";
+        return false;
       }
       options.look = *look;
-    } else if (name == "start") {
-      if (!place(name, value)) return refuse({pair});
+    } else if (name == "start" || name == "t") {
+      const auto frame = ParseShowPlace(value);
+      if (!frame) {
+        error = spelled + Quoted(value) + ": " + ShowPlaceExpected();
+        return false;
+      }
+      options.start = *frame;
     } else if (name == "loop") {
-      options.loop = true;
+      const auto loop = LoopValue(value);
+      if (!loop) {
+        error = spelled + Quoted(value) + ": expected nothing, 1, yes or true to loop, or 0, "
+                "no or false not to";
+        return false;
+      }
+      options.loop = *loop;
+    } else if (std::find(std::begin(kParameters), std::end(kParameters), name) ==
+               std::end(kParameters)) {
+      error = (where.empty() ? "?" : where) + AsSpelled(pair) + ": not a parameter of this page";
+      return false;
     }
-    // Other parameters belong to whoever links to the page.
-  }
-  // The fragment t=PLACE&keys=LIST, which a paused page shows for its moment on screen; the
-  // page without it is the same address without its fragment.
-  const std::string hash = "#" + std::string(fragment);
-  for (std::string_view rest = fragment; !rest.empty();) {
-    const auto amp = rest.find('&');
-    const std::string_view pair = rest.substr(0, amp);
-    rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
-    if (pair.substr(0, 2) == "t=") {
-      if (!place("#t", Decode(pair.substr(2)))) return refuse({hash});
-    } else if (pair.substr(0, 5) == "keys=") {
-      if (!keysOf("#keys", Decode(pair.substr(5)))) return refuse({hash});
+    return true;
+  };
+  // The query's pairs, then the fragment's, which a paused page writes for its moment on screen
+  // (#t=1672&keys=1391,1502); the page without a wrong one is the address without that pair.
+  for (const auto& [text, where] : {std::pair{query, std::string()}, std::pair{fragment, std::string("#")}}) {
+    for (std::string_view rest = text; !rest.empty();) {
+      const auto amp = rest.find('&');
+      const std::string_view pair = rest.substr(0, amp);
+      rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+      if (pair.empty()) continue;
+      if (!take(pair, where)) return refuse({where + std::string(pair)});
     }
   }
   if (!options.virtualCapture && !keyAndTime.empty()) {

@@ -42,6 +42,26 @@ void TextScreen::Write(std::string_view text) {
   ++generation_;
 }
 
+void TextScreen::WriteWords(std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find_first_of(" \n");
+    const std::string_view word = text.substr(0, end);
+    // A word that does not fit the rest of the row begins the next one, unless no row holds it.
+    if (column_ > 0 && column_ + word.size() > kColumns && word.size() <= kColumns) NewLine();
+    Write(word);
+    if (end == std::string_view::npos) break;
+    if (text[end] == '\n') {
+      NewLine();
+    } else if (column_ < kColumns) {
+      cells_[row_][column_++] = ' ';
+    } else {
+      NewLine();  // the space at the end of a full row is the break
+    }
+    text = text.substr(end + 1);
+  }
+  ++generation_;
+}
+
 std::string TextScreen::Row(int row) const {
   std::string text(cells_[row].begin(), cells_[row].end());
   while (!text.empty() && text.back() == ' ') text.pop_back();

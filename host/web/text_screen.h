@@ -23,6 +23,9 @@ class TextScreen {
   // Characters and line ends; CR returns to the start of the line, BS moves back and
   // rubs out; other control characters are not shown.
   void Write(std::string_view text);
+  // The page's own lines: as Write, but a line too long for the row breaks between words (at a
+  // space, which the break takes); a word longer than a row goes on where it is.
+  void WriteWords(std::string_view text);
   std::string Row(int row) const;
 
   void ShowCursor(bool on) { cursor_ = on; ++generation_; }

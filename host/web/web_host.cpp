@@ -3,6 +3,8 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 #include "host/web/page_bridge.h"
 
@@ -10,24 +12,35 @@ namespace host {
 
 namespace {
 
-constexpr int64_t kLongestCatchUp = 250'000'000;  // nanoseconds: 17 frames
+// A catch-up lets the page breathe at least this often (nanoseconds) ...
+constexpr int64_t kLongestWithoutYield = 50'000'000;
+// ... and one the show itself cannot win (its own frames slower than their time) gives up what
+// it could not make up past this, the music's time with the pictures', so the two stay together.
+constexpr int64_t kMostBehind = 2'000'000'000;
+// In a drag: the virtual frames run this long between the page's turns; a pointer still this
+// long rests, and its exact frame is wanted; a kept picture this near the pointer's frame shows.
+constexpr int64_t kPreviewSlice = 12'000'000;
+constexpr int64_t kPreviewRest = 100'000'000;
+constexpr uint64_t kPreviewNear = PreviewPictures::kStride / 2;
+// A drag's run: the run without keys, all of it on the virtual clock, held where the pointer is.
+constexpr uint64_t kPreviewRun = std::numeric_limits<uint64_t>::max();
 
 }  // namespace
 
 void PictureToRgba(FrameState& state, uint32_t* rgba) {
   uint8_t dac[768];
   state.Dac8(dac);
-  uint32_t palette[256];
-  for (int i = 0; i < 256; ++i) {
-    // Bytes R, G, B, A in memory, as the canvas takes them.
-    palette[i] = 0xFF000000u | static_cast<uint32_t>(dac[3 * i + 2]) << 16 |
-                 static_cast<uint32_t>(dac[3 * i + 1]) << 8 | dac[3 * i];
-  }
+  const auto palette = RgbaPalette(dac);
   const auto& picture = state.Picture();
   for (size_t i = 0; i < picture.size(); ++i) rgba[i] = palette[picture[i]];
 }
 
 int64_t WebHost::Nanoseconds() { return static_cast<int64_t>(page::Now() * 1e6); }
+
+void WebHost::Yield(unsigned milliseconds) {
+  emscripten_sleep(milliseconds);
+  lastYield_ = Nanoseconds();
+}
 
 void WebHost::BeginRun() {
   state_.reset();
@@ -35,26 +48,58 @@ void WebHost::BeginRun() {
   tick_ = 0;
   shown_ = 0;
   if (jump_) {
-    landing_ = *jump_;
+    landing_ = jump_->target == kPreviewRun ? 0 : jump_->target;
     jump_.reset();
   }
+  // A start with keys gave the run its first keys; the lead-in puts each in at its frame.
+  taken_.Clear();
+  for (const ScheduledKey& key : lead_.Scheduled()) taken_.Add(key.frame, key.key);
+  previews_.SetClock(static_cast<uint32_t>(pc::ToHundredths(lead_.Start())));
+  previewHeld_ = false;
+  runFrame_ = 0;
 }
 
-void WebHost::Jump(uint64_t frame) {
-  jump_ = frame;
+void WebHost::PushKey(pc::Machine& machine, pc::KeyStroke key) {
+  // A drag's run is let go when it ends: a key would be lost with it.
+  if (preview_ != 0) return;
+  // Before the first frame the keys type the answers; the show empties the buffer as it begins.
+  if (machine.keyboard.Push(key) && machine.Frame() >= 1) taken_.Add(machine.Frame(), key);
+}
+
+void WebHost::Jump(uint64_t frame, std::vector<ScheduledKey> keys) {
+  jump_ = Rerun{frame, std::move(keys)};
   steps_ = 0;
 }
 
-void WebHost::Retrace(pc::Machine& machine) {
-  if (jump_) throw Rerun{*jump_};
-  const LeadIn::Step step = lead_.Retrace(machine);
-  if (step == LeadIn::Step::kVirtual) return;
-  if (!state_) {
-    state_ = std::make_unique<FrameState>(machine.vga);
-    for (auto& picture : pictures_) picture.assign(pc::Vga::kPictureSize, 0xFF000000u);
+void WebHost::TakeJump() { throw Rerun{jump_->target, jump_->keys}; }
+
+FrameState& WebHost::State(pc::Machine& machine) {
+  if (!state_) state_ = std::make_unique<FrameState>(machine.vga);
+  for (auto& picture : pictures_) {
+    if (picture.empty()) picture.assign(pc::Vga::kPictureSize, 0xFF000000u);
   }
+  return *state_;
+}
+
+void WebHost::KeepPreview(pc::Machine& machine) {
+  if (!previews_.Wants(machine.Frame()) || !taken_.Empty()) return;
+  FrameState& state = State(machine);
+  uint8_t dac[768];
+  state.Dac8(dac);
+  previews_.Keep(machine.Frame(), state.Picture(), dac);
+}
+
+void WebHost::Retrace(pc::Machine& machine) {
+  if (jump_) TakeJump();
+  const LeadIn::Step step = lead_.Retrace(machine);
+  KeepPreview(machine);
+  if (preview_ != 0) {
+    PreviewRetrace(machine);
+    return;
+  }
+  if (step == LeadIn::Step::kVirtual) return;
   // The frame's state as the wait begins; it goes on screen at the retrace.
-  PictureToRgba(*state_, pictures_[pending_].data());
+  PictureToRgba(State(machine), pictures_[pending_].data());
 
   int64_t now = Nanoseconds();
   if (step == LeadIn::Step::kArrived) {
@@ -71,41 +116,120 @@ void WebHost::Retrace(pc::Machine& machine) {
     const auto music = audio_->StartedAt();
     clock_.Start(music ? std::min(now, static_cast<int64_t>(*music * 1e6)) : now);
   }
-  // The next retrace on the grid. A browser's main thread stalls now and then (collecting
-  // garbage, drawing); a frame that missed its retrace is made up at once, so the frames keep
-  // their rate. After a long stall the grid goes on from now instead of racing to catch up.
+  // The next retrace on the grid. A frame that missed its retrace (the browser busy drawing,
+  // collecting garbage) is made at once, and the page shows the newest when it draws next.
   int64_t deadline = clock_.TickTime(++tick_);
-  if (now - deadline > kLongestCatchUp) {
-    tick_ = clock_.NextTick(now);
+  if (now - deadline > kMostBehind) {
+    const int64_t behind = now - deadline;
+    clock_.Start(clock_.TickTime(0) + behind);
+    audio_->Resume(static_cast<double>(behind) / 1e6);  // the music's time moves on as much
     deadline = clock_.TickTime(tick_);
   }
   for (;;) {
     audio_->Pump();
     if (hidden_) {
-      HoldWhile([this] { return hidden_; });
+      HoldWhile([this] { return hidden_ && preview_ == 0; });
       break;  // the frame shows as the page comes back
     }
+    if (preview_ != 0) return;  // a drag began: the run stops here, unseen
     now = Nanoseconds();
-    if (now >= deadline) break;
+    if (now >= deadline) {
+      if (now - lastYield_ > kLongestWithoutYield) Yield(0);
+      break;
+    }
     // Timers run late rather than early; the last millisecond is waited in short yields.
-    emscripten_sleep(static_cast<unsigned>(std::max<int64_t>(0, (deadline - now) / 1'000'000 - 1)));
+    Yield(static_cast<unsigned>(std::max<int64_t>(0, (deadline - now) / 1'000'000 - 1)));
   }
+  if (preview_ != 0) return;
   page::Frame(reinterpret_cast<const uint8_t*>(pictures_[pending_].data()), machine.Frame());
   pending_ ^= 1;
   shown_ = machine.Frame();
   landing_ = 0;
   if (paused_) {
-    HoldWhile([this] { return (paused_ || hidden_) && steps_ == 0 && !jump_; });
+    HoldWhile([this] { return (paused_ || hidden_) && steps_ == 0 && !jump_ && preview_ == 0; });
     if (steps_ > 0) --steps_;
-    if (jump_) throw Rerun{*jump_};
+    if (jump_) TakeJump();
   }
+}
+
+void WebHost::Preview(uint64_t frame) {
+  if (frame == 0) return;
+  if (frame != preview_) {
+    preview_ = frame;
+    previewMoved_ = Nanoseconds();
+  }
+  ShowPreview(nullptr);
+}
+
+void WebHost::EndPreview(uint64_t frame) {
+  preview_ = 0;
+  previewShown_ = 0;
+  Jump(frame);
+}
+
+void WebHost::PreviewRetrace(pc::Machine& machine) {
+  // Only the run without keys has the frames a drag shows: another starts again as that run.
+  if (!taken_.Empty()) throw Rerun{kPreviewRun};
+  if (!previewHeld_) {
+    previewHeld_ = true;
+    audio_->Pause();  // the run's music stops with it; the landing's run has its own
+    lastYield_ = Nanoseconds();
+  }
+  runFrame_ = machine.Frame();
+  if (runFrame_ < preview_) {
+    if (Nanoseconds() - lastYield_ >= kPreviewSlice) {
+      ShowPreview(&machine);
+      Yield(0);
+      if (jump_) TakeJump();
+    }
+    return;
+  }
+  // At the pointer's frame or past it: held until the pointer goes further on, or rests behind
+  // the run, which then starts again to reach its frame.
+  for (;;) {
+    if (jump_) TakeJump();
+    if (preview_ == 0 || preview_ > runFrame_) return;
+    if (preview_ == runFrame_) ShowPreview(&machine);
+    if (preview_ < runFrame_ && previewShown_ != preview_ &&
+        Nanoseconds() - previewMoved_ >= kPreviewRest) {
+      throw Rerun{kPreviewRun};
+    }
+    Yield(10);
+  }
+}
+
+void WebHost::ShowPreview(pc::Machine* machine) {
+  const uint64_t target = preview_;
+  const auto distance = [target](uint64_t frame) {
+    return frame > target ? frame - target : target - frame;
+  };
+  std::optional<uint64_t> best = previews_.Nearest(target, kPreviewNear);
+  bool fromRun = false;
+  // The run's own frame where it is nearer (it is the exact one once there), or where nothing
+  // kept is near: the run on its way shows where it is.
+  if (machine != nullptr && (!best || distance(runFrame_) < distance(*best))) {
+    best = runFrame_;
+    fromRun = true;
+  }
+  if (!best || *best == previewShown_) return;
+  uint32_t* out = pictures_[pending_].data();
+  if (pictures_[pending_].empty()) return;  // nothing was ever on screen
+  if (fromRun) {
+    PictureToRgba(State(*machine), out);
+  } else {
+    previews_.Rgba(*best, out);
+  }
+  page::Frame(reinterpret_cast<const uint8_t*>(out), *best);
+  pending_ ^= 1;
+  previewShown_ = *best;
+  shown_ = *best;
 }
 
 template <typename Held>
 void WebHost::HoldWhile(Held held) {
   const int64_t from = Nanoseconds();
   audio_->Pause();
-  while (held()) emscripten_sleep(20);
+  while (held()) Yield(20);
   const int64_t paused = Nanoseconds() - from;
   // The grid of retraces moves on by the time the show stood still.
   clock_.Start(clock_.TickTime(0) + paused);

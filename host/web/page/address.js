@@ -1,9 +1,10 @@
-// The page's address: while the show is paused it names the frame on screen, so that it can be
-// shared; a #t= put into it jumps there; the link the bar copies; and the address without the
-// parameters the show could not take, which the page offers after naming them.
+// The page's address: while the show is paused it names the moment on screen (its frame and the
+// keys the show took before it), so that it can be shared; a moment put into it jumps there;
+// the link the bar copies; the address without the parameters the show could not take, which
+// the page offers after naming them; and the address that starts the show from its beginning.
 /* exported createAddress */
 function createAddress({ player, running, frame }) {
-  let written = null;        // the #t= this page wrote while paused
+  let written = null;        // the fragment this page wrote while paused
 
   function setHash(hash) {
     const address = location.pathname + location.search + hash;
@@ -13,23 +14,24 @@ function createAddress({ player, running, frame }) {
       location.replace(hash || '#');
     }
   }
+  // '#t=1672&keys=1391,1460:up,1502': the moment of the frame on screen.
+  function moment() {
+    const keys = player.momentKeys();
+    return '#t=' + frame() + (keys ? '&keys=' + keys : '');
+  }
+  const pairs = (text) => text.split('&').filter((pair) => pair !== '');
   window.addEventListener('hashchange', function () {
-    const m = /^#t=(.+)$/.exec(location.hash);
-    if (!m || !player.ready() || location.hash === written) return;
-    let target = m[1];
-    try { target = decodeURIComponent(target); } catch { /* as given */ }
-    const at = player.parseStart(target);
-    if (at > 0) player.jump(at);
+    if (!/(^#|&)t=/.test(location.hash) || !player.ready() || location.hash === written) return;
+    player.jumpMoment(location.hash.substring(1));
   });
 
   return {
-    // Once a frame: the frame on screen in the address while paused, and out of it after.
+    // Once a frame: the moment on screen in the address while paused, and out of it after.
     follow() {
-      if (!player.ready()) return;
+      if (!player.ready() || player.previewing()) return;
       const paused = running() && player.paused();
-      const shown = frame();
-      if (paused && shown > 0) {
-        const hash = '#t=' + shown;
+      if (paused && frame() > 0) {
+        const hash = moment();
         if (location.hash !== hash) setHash(hash);
         written = hash;
       } else if (written !== null) {
@@ -37,19 +39,31 @@ function createAddress({ player, running, frame }) {
         written = null;
       }
     },
-    link: () => location.href.split('#')[0] + '#t=' + frame(),
-    // A parameter of the address ("name=value", or "#..." for the fragment) as a button names it.
+    link: () => location.href.split('#')[0] + moment(),
+    // A parameter of the address ("name=value", or "#name=value" for the fragment's) as a
+    // button names it.
     named(pair) {
       let name = pair;
       try { name = decodeURIComponent(pair.replace(/\+/g, ' ')); } catch { /* as given */ }
       return name.length > 24 ? name.slice(0, 21) + '...' : name;
     },
     // The address without those parameters.
-    without(pairs) {
-      const kept = location.search.substring(1).split('&')
-        .filter((pair) => pair !== '' && !pairs.includes(pair));
-      const hash = pairs.includes(location.hash) ? '' : location.hash;
-      return location.pathname + (kept.length ? '?' + kept.join('&') : '') + hash;
+    without(wrong) {
+      const kept = pairs(location.search.substring(1)).filter((pair) => !wrong.includes(pair));
+      const hash = pairs(location.hash.substring(1))
+        .filter((pair) => !wrong.includes('#' + pair));
+      return location.pathname + (kept.length ? '?' + kept.join('&') : '') +
+          (hash.length ? '#' + hash.join('&') : '');
+    },
+    // The address without a start (start=, t=, keys=), which plays the show from its first
+    // frame.
+    fromTheStart() {
+      const name = (pair) => pair.split('=')[0];
+      const keep = (pair) => !['start', 't', 'keys'].includes(name(pair));
+      const kept = pairs(location.search.substring(1)).filter(keep);
+      const hash = pairs(location.hash.substring(1)).filter(keep);
+      return location.pathname + (kept.length ? '?' + kept.join('&') : '') +
+          (hash.length ? '#' + hash.join('&') : '');
     },
   };
 }

@@ -1,11 +1,31 @@
 // The music: a context at the mixing rate, so the device's samples play as they are, and blocks
-// scheduled back to back on its clock, in step with the frames on the page's clock. The program
-// reaches it as Module.korvidAudio.
+// scheduled back to back on its clock, in step with the frames on the page's clock, far enough
+// ahead to outlast the page's longest stalls. The volume and the mute are the page's, kept for
+// every context and the next visit. The program reaches it as Module.korvidAudio.
 /* exported createAudio */
 function createAudio({ showHint }) {
   const Context = window.AudioContext || window.webkitAudioContext;
+  const kAhead = 0.12;       // seconds of music scheduled ahead, at least ...
+  const kMostAhead = 1;      // ... and at most, where the page stalls that long
+  const kStored = 'korvid-volume';
   let sound = null;
   let probe;                 // for tests, from the first start on
+  let volume = 1;            // 0 to 1, as the bar shows it
+  let muted = false;
+  try {
+    const stored = JSON.parse(localStorage.getItem(kStored) || 'null');
+    if (stored && typeof stored.volume === 'number') {
+      volume = Math.min(1, Math.max(0, stored.volume));
+      muted = stored.muted === true;
+    }
+  } catch { /* a page without storage keeps its default */ }
+  function applyVolume() {
+    // The ear hears loudness about as the square of the gain.
+    if (sound) sound.gain.gain.value = muted ? 0 : volume * volume;
+    try {
+      localStorage.setItem(kStored, JSON.stringify({ volume, muted }));
+    } catch { /* not kept */ }
+  }
 
   const audio = {
     present() { return !!Context; },
@@ -17,8 +37,9 @@ function createAudio({ showHint }) {
       analyser.fftSize = 2048;
       gain.connect(analyser);
       analyser.connect(context.destination);
-      sound = { context, gain, rate, origin, played: 0,
+      sound = { context, gain, rate, origin, played: 0, ahead: kAhead, asked: performance.now(),
                 anchor: 0, scheduled: 0, anchored: false, paused: false, anchors: 0 };
+      applyVolume();
       // The seconds of music that have reached the output by now.
       const heard = () => {
         const s = sound;
@@ -53,6 +74,12 @@ function createAudio({ showHint }) {
       const s = sound;
       const c = s.context;
       const now = performance.now();
+      // The program asks while it waits for its frames; a page that stalled between two asks
+      // (drawing a huge picture, collecting garbage) will again: the music is scheduled further
+      // ahead, so that it plays on through such stalls without a gap.
+      const stalled = (now - s.asked) / 1000;
+      s.asked = now;
+      if (stalled * 1.5 > s.ahead) s.ahead = Math.min(kMostAhead, stalled * 1.5);
       // A browser that has seen no click or key yet holds the sound back until it does.
       showHint(c.state === 'suspended' && now - s.origin > 1000);
       if (c.state !== 'running') {
@@ -78,7 +105,7 @@ function createAudio({ showHint }) {
         s.scheduled = 0;
         s.anchored = true;
       }
-      const ahead = c.currentTime + 0.12 - (s.anchor + s.scheduled / s.rate);
+      const ahead = c.currentTime + s.ahead - (s.anchor + s.scheduled / s.rate);
       return ahead > 0 ? Math.floor(ahead * s.rate) : 0;
     },
     push(ptr, count) {
@@ -102,6 +129,7 @@ function createAudio({ showHint }) {
       if (!sound) return;
       sound.paused = false;
       sound.origin += ms;
+      sound.asked = performance.now();
       sound.context.resume().catch(function () {});
     },
     stop() {
@@ -110,6 +138,20 @@ function createAudio({ showHint }) {
       sound.context.close().catch(function () {});
       sound = null;
     },
+    // The page's volume: the bar's control, the host's keys (M, '-' and '+').
+    volume: () => volume,
+    muted: () => muted,
+    setVolume(value) {
+      volume = Math.min(1, Math.max(0, value));
+      if (volume > 0) muted = false;
+      applyVolume();
+    },
+    toggleMute() {
+      muted = !muted;
+      applyVolume();
+    },
+    louder() { audio.setVolume(Math.round(volume * 10 + 1) / 10); },
+    softer() { audio.setVolume(Math.round(volume * 10 - 1) / 10); },
     // For tests: the context, its analyser, the music heard and the blocks' starts.
     probe: () => probe,
   };

@@ -1,25 +1,25 @@
-// The player's bar at the bottom: the chapters on a strip (a chapter's name jumps to its start,
-// the rest of the strip to the frame under the pointer), the pause, the position and a link to
-// copy. It lies in the black below the picture where there is room, else over the picture's
-// bottom edge, as wide as the picture; it comes with a movement and goes when nothing moves.
+// The player's bar: the chapters on a strip, the pause, the position (a time that #t= takes
+// back, the chapter, the frame), the sound and a link to copy. A press on the strip, or a drag
+// along it (a finger's or the mouse's), shows the frame under the pointer as it moves and lands
+// where it is let go; the chapters' names are marks, never targets of their own. The bar lies
+// in the black below the picture where there is room, else in the black beside it (a phone
+// held sideways), else over the picture's bottom edge, as wide as the picture; it comes with a
+// movement and goes when nothing moves.
 /* exported createBar */
-function createBar({ player, screen, address, playing, kiosk, focus,
-                     elements: { bar, track, progress, pauseButton, position, copyButton } }) {
+function createBar({ player, screen, address, audio, playing, kiosk, focus,
+                     elements: { bar, track, progress, pauseButton, position, copyButton,
+                                 muteButton, volume } }) {
   const kStill = 2000;       // ms without a movement after which the bar goes and overlays fade
-  const kFrameSeconds = 1796 / 125875;
+  const kSideWidth = 120;    // CSS pixels of black beside the picture that take the bar
   let lastStir = performance.now();
   let wanted = false;
   let shown = false;
   let marks = [];            // the chapters' elements on the strip
+  let drag = null;           // the pointer pressed on the strip, and its frame
 
   function stir(wantBar) {
     lastStir = performance.now();
     if (wantBar) wanted = true;
-  }
-  function jump(frame) {
-    stir(true);
-    player.jump(frame);
-    focus();
   }
   function copyText(value) {
     const old = function () {
@@ -37,6 +37,12 @@ function createBar({ player, screen, address, playing, kiosk, focus,
     }
     return Promise.resolve(old());
   }
+  // The frame under a point of the strip.
+  function frameAt(clientX) {
+    const r = track.getBoundingClientRect();
+    const at = Math.min(1, Math.max(0, (clientX - r.left) / Math.max(1, r.width)));
+    return 1 + Math.round(at * (player.last() - 1));
+  }
 
   pauseButton.addEventListener('click', function () {
     stir(true);
@@ -51,6 +57,61 @@ function createBar({ player, screen, address, playing, kiosk, focus,
     });
     focus();
   });
+  muteButton.addEventListener('click', function () {
+    stir(true);
+    audio.toggleMute();
+    focus();
+  });
+  volume.addEventListener('input', function () {
+    stir(true);
+    audio.setVolume(Number(volume.value) / 100);
+  });
+  volume.addEventListener('change', focus);
+
+  track.addEventListener('pointerdown', function (e) {
+    if (e.button !== 0 || !player.ready() || !playing()) return;
+    e.preventDefault();
+    stir(true);
+    track.setPointerCapture(e.pointerId);
+    drag = { id: e.pointerId, frame: frameAt(e.clientX) };
+    player.preview(drag.frame);
+  });
+  track.addEventListener('pointermove', function (e) {
+    if (!drag || e.pointerId !== drag.id) return;
+    stir(true);
+    const frame = frameAt(e.clientX);
+    if (frame === drag.frame) return;
+    drag.frame = frame;
+    player.preview(frame);
+  });
+  function letGo(e) {
+    if (!drag || e.pointerId !== drag.id) return;
+    // A drag the browser took over lands where the pointer last was.
+    const frame = e.type === 'pointerup' ? frameAt(e.clientX) : drag.frame;
+    drag = null;
+    stir(true);
+    player.endPreview(frame);
+    focus();
+  }
+  track.addEventListener('pointerup', letGo);
+  track.addEventListener('pointercancel', letGo);
+  track.addEventListener('lostpointercapture', letGo);
+
+  // Where the bar lies: below the picture, beside it, or over its bottom edge.
+  function lay() {
+    const place = screen.place();
+    const below = innerHeight - (place.y + place.height);
+    const side = innerWidth - (place.x + place.width);
+    bar.classList.remove('korvid-side');
+    bar.style.left = place.x + 'px';
+    bar.style.width = place.width + 'px';
+    // Beside it where the black there is wide (a quarter of the picture: a phone held
+    // sideways, a wide window), not the narrow black of a 16:9 screen.
+    if (below >= bar.offsetHeight || side < Math.max(kSideWidth, place.width / 4)) return;
+    bar.classList.add('korvid-side');
+    bar.style.left = (place.x + place.width) + 'px';
+    bar.style.width = side + 'px';
+  }
 
   return {
     element: bar,
@@ -69,26 +130,19 @@ function createBar({ player, screen, address, playing, kiosk, focus,
         const name = document.createElement('span');
         name.textContent = c.name;
         name.dataset.frame = c.frame;
-        name.addEventListener('click', function (e) {
-          e.stopPropagation();
-          jump(c.frame);
-        });
         element.appendChild(name);
         track.appendChild(element);
         return element;
       });
-      track.addEventListener('click', function (e) {
-        const r = track.getBoundingClientRect();
-        const at = Math.min(1, Math.max(0, (e.clientX - r.left) / r.width));
-        jump(1 + Math.round(at * (last - 1)));
-      });
     },
     // A movement: the overlays come back, and the bar too where it is wanted.
     stir,
-    still: (now) => now - lastStir >= kStill,
+    still: (now) => now - lastStir >= kStill && !drag,
     shown: () => shown,
+    dragging: () => drag !== null,
     update(now) {
-      const show = !kiosk && player.ready() && wanted && now - lastStir < kStill && playing();
+      const show = !kiosk && player.ready() && (drag !== null ||
+          (wanted && now - lastStir < kStill && playing()));
       if (!show) wanted = wanted && now - lastStir < kStill;
       if (show !== shown) {
         shown = show;
@@ -100,18 +154,19 @@ function createBar({ player, screen, address, playing, kiosk, focus,
       const here = player.chapterAt(frame);
       const chapters = player.chapters();
       const last = player.last();
-      progress.style.width = (100 * Math.max(0, frame - 1) / Math.max(1, last - 1)) + '%';
+      const at = drag ? drag.frame : frame;
+      progress.style.width = (100 * Math.max(0, at - 1) / Math.max(1, last - 1)) + '%';
       marks.forEach((element, i) => element.classList.toggle('korvid-here', i === here));
-      const seconds = Math.max(0, frame - 1) * kFrameSeconds;
-      const minutes = Math.floor(seconds / 60);
-      const rest = (seconds - minutes * 60).toFixed(1).padStart(4, '0');
       const chapter = chapters[here] ? chapters[here].name : '';
-      position.textContent = `${minutes}:${rest} \u00b7 ${chapter} \u00b7 frame ${frame}`;
+      position.textContent =
+          `${player.time(Math.max(1, frame))} \u00b7 ${chapter} \u00b7 frame ${frame}`;
       pauseButton.textContent = paused ? '\u25b6' : '||';
       pauseButton.setAttribute('aria-label', paused ? 'play' : 'pause');
-      const place = screen.place();
-      bar.style.left = place.x + 'px';
-      bar.style.width = place.width + 'px';
+      const quiet = audio.muted() || audio.volume() === 0;
+      muteButton.textContent = quiet ? 'muted' : 'sound';
+      muteButton.setAttribute('aria-pressed', audio.muted() ? 'true' : 'false');
+      if (document.activeElement !== volume) volume.value = String(Math.round(audio.volume() * 100));
+      lay();
     },
   };
 }

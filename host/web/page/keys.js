@@ -31,9 +31,12 @@ function createKeys({ program, screen, audio, fullScreen, running, again, field 
       return;
     }
     if (!code) code = kNamedKeys[key] || '';
+    // A keypad key that types a digit or a point has Num Lock on, whatever the browser says
+    // of the lock (some say nothing).
+    const numLock = e.getModifierState('NumLock') ||
+        (/^Numpad(\d|Decimal)$/.test(code) && /^[\d.,]$/.test(key));
     const modifiers = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
-        (e.getModifierState('CapsLock') ? 8 : 0) | (e.getModifierState('NumLock') ? 16 : 0) |
-        (e.repeat ? 32 : 0);
+        (e.getModifierState('CapsLock') ? 8 : 0) | (numLock ? 16 : 0) | (e.repeat ? 32 : 0);
     if (program.key(code, modifiers)) e.preventDefault();
   }, true);
 

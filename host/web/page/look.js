@@ -1,8 +1,12 @@
 // The vga look: the program's own shader and tables, drawn by WebGL 2 on a canvas over the
-// sharp one. Without WebGL 2 the sharp canvas stays.
+// sharp one. Without WebGL 2 the sharp canvas stays, and so it does where the look's drawing
+// holds the page back (a huge canvas, a slow graphics unit): the page turns to sharp, and says so.
 /* exported createLook */
 function createLook(canvas, program) {
+  const kWindow = 2000;      // ms over which the page's drawing is watched ...
+  const kFewest = 20;        // ... and the fewest pictures a second that keep up
   const call = program.call;
+  let watched = [];          // the animation frames' times while the look draws
   const frame = new Uint8Array(320 * 400 * 4);  // the frame on screen, RGBA
   let changed = true;
   let tried = false;
@@ -89,6 +93,24 @@ function createLook(canvas, program) {
   }
 
   return {
+    // At each animation frame, whether the look is drawn: where the page has drawn fewer than
+    // kFewest pictures a second with it over kWindow, the look turns to sharp. Gives the line
+    // that says so, once.
+    keepUp(time, drawing) {
+      if (!drawing) {
+        watched = [];
+        return null;
+      }
+      watched.push(time);
+      while (watched.length && watched[0] < time - kWindow) watched.shift();
+      const span = time - watched[0];
+      if (span < kWindow * 0.9 || watched.length >= kFewest * kWindow / 1000) return null;
+      const rate = (watched.length * 1000 / span).toFixed(0);
+      watched = [];
+      program.call('set_look', 1);
+      return `korvid: look sharp: the vga look drew ${rate} pictures a second at ` +
+          `${canvas.width} x ${canvas.height}`;
+    },
     // The frame on screen (320 x 400 RGBA in the program's memory), for the next drawing.
     take(ptr) {
       frame.set(HEAPU8.subarray(ptr, ptr + frame.length));

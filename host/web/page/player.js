@@ -1,5 +1,5 @@
 // The player's calls, where the page has them: the chapters (name and first frame), the last
-// frame, the pause and the jumps.
+// frame, the pause, the jumps, the moment on screen and the drag's pictures.
 /* exported createPlayer */
 function createPlayer(program) {
   const call = program.call;
@@ -28,7 +28,17 @@ function createPlayer(program) {
     // Whether the show plays on: true where the page has no player.
     playing: () => chapters === null || call('playing') !== 0,
     jump(frame) { call('jump', frame); },
-    // The frame a #t= or ?start= value names, 0 where it names none.
-    parseStart: (value) => program.withString(value, (p) => call('parse_start', p)),
+    // A moment of a fragment (t=PLACE&keys=LIST): a jump there with its keys; false where the
+    // fragment names none.
+    jumpMoment: (fragment) =>
+      program.withString(fragment, (p) => call('jump_moment', p)) !== 0,
+    // The keys the show took before the frame on screen, as keys= takes them ('' for none).
+    momentKeys: () => program.string(call('moment_keys')),
+    // A frame's time as M:SS.ss, which #t= takes back to it.
+    time: (frame) => program.string(call('show_time', frame)),
+    // A drag: the frame under the pointer; let go there.
+    preview(frame) { call('preview', frame); },
+    endPreview(frame) { call('preview_end', frame); },
+    previewing: () => call('previewing') !== 0,
   };
 }
