@@ -99,12 +99,10 @@
   Module.korvidAudio = audio;
 
   again.addEventListener('click', function () {
-    if (offer) {
-      location.assign(address.without(offer));
-      return;
-    }
-    // Watched again from the first frame, whatever moment the address started at.
-    history.replaceState(history.state, '', address.fromTheStart());
+    // The page again, without what it could not take, or else from the first frame whatever
+    // moment the address started at; loaded anew even where only the fragment changed.
+    const next = offer ? address.without(offer) : address.fromTheStart();
+    history.replaceState(history.state, '', next);
     location.reload();
   });
   document.addEventListener('visibilitychange', function () {

@@ -248,8 +248,8 @@ const barShown = () => getComputedStyle(document.getElementById('korvid-bar')).d
 const barGone = () => getComputedStyle(document.getElementById('korvid-bar')).display === 'none';
 const kChapters = ['titles', 'logo', 'plasma', 'grid', 'scroller', 'cloud', 'credits'];
 
-test('the bar: chapters to jump to, a frame to jump to, pause with the frame in the address, ' +
-  'copy link, gone when still', async () => {
+test('the bar: the chapters marked on a strip that lands where it is pressed, pause with the ' +
+  'frame in the address, copy link, gone when still', async () => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'),
     { width: 800, height: 800 });
   await waitForFrame(page, 1);
@@ -269,9 +269,16 @@ test('the bar: chapters to jump to, a frame to jump to, pause with the frame in 
     const r = name.getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
   });
+  // A name is a mark: a press on it lands on the frame under the pointer, as anywhere on the
+  // strip.
+  const under = await page.$eval('#korvid-track', (e, x) => {
+    const r = e.getBoundingClientRect();
+    return 1 + Math.round((x - r.left) / r.width * 6738);
+  }, plasma.x);
+  assert.ok(under > 1700 && under < 2100, `the plasma's name at frame ${under}`);
   await page.mouse.click(plasma.x, plasma.y);
-  await page.waitForFunction(() => window.korvidFrame >= 1339 && window.korvidFrame < 1400,
-    { timeout: 5000, polling: 5 });
+  await waitUntil(page, `the frame under the name, ${under}`, (f) => window.korvidFrame >= f &&
+    window.korvidFrame < f + 30 && !_korvid_previewing(), 5000, under);
   const shown = await readPicture(page);
   const expected = readIndexedPng(capture(['--png', `${shown.frame}:@DIR@/f.png`]).files['f.png']);
   assert.equal(differingPixels(shown.rgba, expected.rgba), 0, `frame ${shown.frame}`);

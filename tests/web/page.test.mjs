@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
-  captureTrace, capture, fileUrl, launch, open, readIndexedPng, readPicture, serve,
+  captureTrace, capture, fileUrl, launch, open, readIndexedPng, readPicture, rowsHoldLine, serve,
   waitForFrame, waitUntil, watch,
 } from './support.mjs';
 
@@ -133,6 +133,14 @@ describe('a wrong address is told in its own words, with the page without it off
       button: 'play without sound=sb:3000', then: '?kiosk' },
     { query: '?sound=none#t=nowhere', line: /^korvid: #t="nowhere": .*plasma.*credits$/,
       button: 'play without #t=nowhere', then: '?sound=none' },
+    // A parameter the page does not know, in the query or the fragment alike.
+    { query: '?sound=none&x=1', line: 'korvid: ?x=1: not a parameter of this page',
+      button: 'play without x=1', then: '?sound=none' },
+    { query: '?sound=none#t=2000&x=1', line: 'korvid: #x=1: not a parameter of this page',
+      button: 'play without #x=1', then: '?sound=none', hash: '#t=2000' },
+    { query: '?sound=none&loop=maybe', line: 'korvid: loop="maybe": expected nothing, 1, yes ' +
+      'or true to loop, or 0, no or false not to', button: 'play without loop=maybe',
+    then: '?sound=none' },
   ];
   for (const c of cases) {
     test(c.query.slice(0, 40), async () => {
@@ -140,14 +148,15 @@ describe('a wrong address is told in its own words, with the page without it off
       await page.waitForSelector('#korvid-again', { visible: true });
       if (c.title) assert.equal(await page.title(), c.title);
       const text = await page.evaluate(() => window.korvidScreenText());
-      // The line, wrapped at 80 columns, and nothing else.
-      if (c.line instanceof RegExp) assert.match(text.split('\n').join(''), c.line);
-      else assert.equal(text.split('\n').join(''), c.line);
-      assert.ok(text.split('\n').length <= 3, text);
+      // The line, broken between words at 80 columns, and nothing else.
+      const rows = text.split('\n');
+      if (c.line instanceof RegExp) assert.match(rows.join(' '), c.line);
+      else assert.ok(rowsHoldLine(rows, c.line), `${text}\nis not\n${c.line}`);
+      assert.ok(rows.length <= 3, text);
       assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), c.button);
       await Promise.all([page.waitForNavigation(), page.click('#korvid-again')]);
       assert.equal(await page.evaluate(() => location.search), c.then);
-      assert.equal(await page.evaluate(() => location.hash), '');
+      assert.equal(await page.evaluate(() => location.hash), c.hash ?? '');
       assert.deepEqual(errors, []);
       await page.close();
     });

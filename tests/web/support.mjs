@@ -1,6 +1,7 @@
 // What the page's tests share: the page served from 127.0.0.1 or opened as a file, a headless
 // browser of the system (nothing downloads one), the capture program for the expected results,
 // and a reader of its PNG files.
+import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -124,6 +125,16 @@ async function whatThePageShows(page) {
   }
 }
 
+// Whether the text screen's rows hold one line of the page's, broken between words (the space
+// taken by the break) or, in a word longer than a row, where the row ends.
+export function rowsHoldLine(rows, line) {
+  const joins = (at) => {
+    if (at === rows.length - 1) return [rows[at]];
+    return joins(at + 1).flatMap((rest) => [rows[at] + ' ' + rest, rows[at] + rest]);
+  };
+  return rows.every((row) => row.length <= 80) && joins(0).includes(line);
+}
+
 export function waitForFrame(page, frame, timeout = 120000) {
   return waitUntil(page, `frame ${frame} on screen`, (f) => window.korvidFrame >= f, timeout, frame);
 }
@@ -187,37 +198,43 @@ export function captureTrace(args, answers) {
   return run.files['trace.csv'].toString();
 }
 
-// An 8-bit indexed PNG of the capture program as RGBA bytes.
-export function readIndexedPng(bytes) {
+// An 8-bit PNG as RGBA bytes: the capture program's (indexed), or a screenshot (RGB, RGBA).
+export function readPng(bytes) {
   let at = 8;
   let width = 0;
   let height = 0;
+  let type = 0;
   let palette = null;
   const data = [];
   while (at < bytes.length) {
     const length = bytes.readUInt32BE(at);
-    const type = bytes.toString('latin1', at + 4, at + 8);
+    const chunk = bytes.toString('latin1', at + 4, at + 8);
     const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
+    if (chunk === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 3 || body[12] !== 0) throw new Error('not 8-bit indexed');
-    } else if (type === 'PLTE') {
+      type = body[9];
+      if (body[8] !== 8 || ![2, 3, 6].includes(type) || body[12] !== 0) {
+        throw new Error('not an 8-bit PNG of RGB, RGBA or a palette');
+      }
+    } else if (chunk === 'PLTE') {
       palette = body;
-    } else if (type === 'IDAT') {
+    } else if (chunk === 'IDAT') {
       data.push(body);
     }
     at += 12 + length;
   }
+  const bpp = { 2: 3, 3: 1, 6: 4 }[type];
+  const stride = width * bpp;
   const raw = zlib.inflateSync(Buffer.concat(data));
-  const rows = Buffer.alloc(width * height);
+  const rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (width + 1)];
-    for (let x = 0; x < width; ++x) {
-      const v = raw[y * (width + 1) + 1 + x];
-      const left = x > 0 ? rows[y * width + x - 1] : 0;
-      const up = y > 0 ? rows[(y - 1) * width + x] : 0;
-      const corner = x > 0 && y > 0 ? rows[(y - 1) * width + x - 1] : 0;
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; ++x) {
+      const v = raw[y * (stride + 1) + 1 + x];
+      const left = x >= bpp ? rows[y * stride + x - bpp] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const corner = x >= bpp && y > 0 ? rows[(y - 1) * stride + x - bpp] : 0;
       let predicted = 0;
       if (filter === 1) predicted = left;
       else if (filter === 2) predicted = up;
@@ -229,17 +246,26 @@ export function readIndexedPng(bytes) {
         const pc = Math.abs(p - corner);
         predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
       }
-      rows[y * width + x] = (v + predicted) & 0xFF;
+      rows[y * stride + x] = (v + predicted) & 0xFF;
     }
   }
   const rgba = Buffer.alloc(width * height * 4);
   for (let i = 0; i < width * height; ++i) {
-    rgba[4 * i] = palette[3 * rows[i]];
-    rgba[4 * i + 1] = palette[3 * rows[i] + 1];
-    rgba[4 * i + 2] = palette[3 * rows[i] + 2];
-    rgba[4 * i + 3] = 255;
+    if (type === 3) {
+      palette.copy(rgba, 4 * i, 3 * rows[i], 3 * rows[i] + 3);
+      rgba[4 * i + 3] = 255;
+    } else {
+      rows.copy(rgba, 4 * i, bpp * i, bpp * i + 3);
+      rgba[4 * i + 3] = type === 6 ? rows[bpp * i + 3] : 255;
+    }
   }
   return { width, height, rgba };
+}
+
+// An 8-bit indexed PNG of the capture program as RGBA bytes.
+export function readIndexedPng(bytes) {
+  if (bytes[25] !== 3) throw new Error('not 8-bit indexed');
+  return readPng(bytes);
 }
 
 // The frame on screen and the page's picture of it, read at one moment.
@@ -250,4 +276,88 @@ export async function readPicture(page) {
     return { frame: window.korvidFrame, pixels: Array.from(image.data) };
   });
   return { frame, rgba: Buffer.from(pixels) };
+}
+
+// A page that keeps the first frame it shows (window.korvidFirst: its number and its picture)
+// and every sample the music gives the audio node, or passes over unheard, from the music's
+// last start on (window.korvidSamples: runs of [first sample's index, samples]; korvidStarts).
+export async function openPlayer(browser, url, viewport = { width: 800, height: 600 }) {
+  const page = await browser.newPage();
+  watch(page);
+  await page.setViewport(viewport);
+  const errors = [];
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.evaluateOnNewDocument(() => {
+    let frame = 0;
+    window.korvidFirst = null;
+    Object.defineProperty(window, 'korvidFrame', {
+      get: () => frame,
+      set: (value) => {
+        frame = value;
+        if (value > 0 && !window.korvidFirst) {
+          const canvas = document.getElementById('korvid-picture');
+          const image = canvas.getContext('2d').getImageData(0, 0, 320, 400);
+          window.korvidFirst = { frame: value, pixels: Array.from(image.data) };
+        }
+      },
+    });
+    window.korvidSamples = [];
+    let audio;
+    window.Module = {};
+    Object.defineProperty(window.Module, 'korvidAudio', {
+      get: () => audio,
+      set: (value) => {
+        audio = value;
+        const push = value.push;
+        const wanted = value.wanted;
+        let at = 0;
+        value.wanted = function () {
+          const n = wanted.call(this);
+          if (n < 0) at -= n;
+          return n;
+        };
+        value.push = function (ptr, count) {
+          window.korvidSamples.push([at, Array.from(HEAPU8.subarray(ptr, ptr + count))]);
+          at += count;
+          push.call(this, ptr, count);
+        };
+        const start = value.start;
+        window.korvidStarts = 0;
+        value.start = function (...args) {
+          at = 0;
+          window.korvidSamples = [];
+          window.korvidStarts += 1;
+          return start.apply(this, args);
+        };
+      },
+    });
+  });
+  await page.goto(url);
+  return { page, errors };
+}
+
+export function differingPixels(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++n;
+  }
+  return n;
+}
+
+// The page's clock as the capture program's --time-of-day takes it.
+export async function clockOf(page) {
+  const h = await page.evaluate(() => _korvid_time_of_day());
+  const two = (n) => String(Math.floor(n)).padStart(2, '0');
+  return `${two(h / 360000)}:${two((h / 6000) % 60)}:${two((h / 100) % 60)}.${two(h % 100)}`;
+}
+
+// The picture `rgba` of frame `frame` is the capture program's of that frame, with the page's
+// clock, the answers and any more arguments (its --key ...).
+export async function expectCapture(page, frame, rgba, answers = '0\n', args = []) {
+  const png = capture(['--time-of-day', await clockOf(page), ...args,
+    '--png', `${frame}:@DIR@/f.png`], answers).files['f.png'];
+  assert.ok(png, `no capture of frame ${frame}`);
+  assert.equal(differingPixels(Buffer.from(rgba), readIndexedPng(png).rgba), 0,
+    `frame ${frame} is not the capture's (${args.join(' ')})`);
 }

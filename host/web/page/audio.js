@@ -50,7 +50,7 @@ function createAudio({ showHint }) {
       // And how often the blocks had to start afresh (the first start, and each time the page
       // fell behind).
       const starts = () => (sound ? sound.anchors : 0);
-      probe = { context, analyser, heard, starts };
+      probe = { context, analyser, gain, heard, starts, ahead: () => (sound ? sound.ahead : 0) };
       if (context.state !== 'running') context.resume().catch(function () {});
       return true;
     },
@@ -152,7 +152,8 @@ function createAudio({ showHint }) {
     },
     louder() { audio.setVolume(Math.round(volume * 10 + 1) / 10); },
     softer() { audio.setVolume(Math.round(volume * 10 - 1) / 10); },
-    // For tests: the context, its analyser, the music heard and the blocks' starts.
+    // For tests: the context, its analyser and gain, the music heard, the blocks' starts and
+    // how far ahead they are scheduled.
     probe: () => probe,
   };
   return audio;

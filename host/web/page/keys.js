@@ -23,7 +23,8 @@ function createKeys({ program, screen, audio, fullScreen, running, again, field 
       }
       return;
     }
-    if (!running() || e.target === again) return;
+    // The bar's volume control keeps its own keys (arrows, Home, End) while it has the focus.
+    if (!running() || e.target === again || e.target.type === 'range') return;
     let code = e.code;
     const key = e.key || '';
     if (!code && key.length === 1 && !kNamedKeys[key]) {
