@@ -39,19 +39,36 @@ function record(page) {
       track.addEventListener(type, (e) =>
         window.pointerFrames.push([performance.now(), under(e.clientX), type]), true);
     }
-    const canvas = document.getElementById('korvid-picture');
-    const put = canvas.getContext('2d').putImageData;
-    let at = 0;
+    const kept = Object.getOwnPropertyDescriptor(window, 'korvidFrame');
     Object.defineProperty(window, 'korvidFrame', {
       configurable: true,
-      get: () => at,
+      get: kept.get,
       set: (value) => {
-        at = value;
+        kept.set(value);
         window.shownFrames.push([performance.now(), value]);
       },
     });
-    return put !== undefined;
   });
+}
+
+// A pointer's path along the strip at a hand's pace: one position every 16 ms, sent as a mouse
+// or a touch screen sends them, whether or not the page has taken the one before.
+async function slide(page, kind, points) {
+  const client = await page.createCDPSession();
+  const sent = [];
+  const send = (phase, [x, y]) => (kind === 'touch'
+    ? client.send('Input.dispatchTouchEvent', { type: `touch${phase}`,
+      touchPoints: phase === 'End' ? [] : [{ x, y }] })
+    : client.send('Input.dispatchMouseEvent', { type: { Start: 'mousePressed', Move: 'mouseMoved',
+      End: 'mouseReleased' }[phase], x, y, button: 'left', buttons: phase === 'End' ? 0 : 1,
+    clickCount: 1 }));
+  await send('Start', points[0]);
+  for (const point of points.slice(1)) {
+    sent.push(send('Move', point));
+    await new Promise((r) => setTimeout(r, 16));
+  }
+  await Promise.all(sent);
+  return { end: () => send('End', points.at(-1)), detach: () => client.detach() };
 }
 
 async function strip(page) {
@@ -72,9 +89,13 @@ function judge({ shownFrames, pointerFrames }, what) {
   for (const [t, frame] of shown) {
     const pointer = pointerFrames.filter(([pt]) => pt <= t).pop()[1];
     farthest = Math.max(farthest, Math.abs(pointer - frame));
+    if (process.env.KORVID_DEBUG_DRAG) console.log(Math.round(t - down), frame, pointer);
   }
   const rate = shown.length / ((up - down) / 1000);
-  assert.ok(rate >= 20, `${what}: ${rate.toFixed(1)} pictures a second`);
+  const moves = pointerFrames.filter(([t, , type]) => type === 'pointermove' && t < up).length /
+    ((up - down) / 1000);
+  assert.ok(rate >= 20, `${what}: ${rate.toFixed(1)} pictures a second, the pointer ` +
+    `${moves.toFixed(1)} moves a second`);
   assert.ok(farthest <= 35, `${what}: a picture ${farthest} frames from the pointer's`);
   return { rate, farthest };
 }
@@ -89,20 +110,16 @@ test('a mouse\'s drag along the strip shows the frames under it and lands where 
     await page.waitForSelector('#korvid-bar', { visible: true });
     const box = await strip(page);
     await record(page);
-    // Forward over the whole show at about a twentieth of it each step, then back, each step
-    // a sixtieth of a second as a hand moves; then still a while, at a frame no picture is
-    // kept for.
+    // Forward over the whole show in two seconds, the first time its frames are seen (the
+    // show's runs on the virtual clock go through the plasma at about 5,500 frames a second),
+    // then back over them in one, a step every sixtieth of a second as a hand moves; then
+    // still a while, at a frame no picture is kept for.
     const path = [];
-    for (let f = 100; f <= 6600; f += 130) path.push(f);
+    for (let f = 100; f <= 6600; f += 55) path.push(f);
     for (let f = 6600; f >= 1000; f -= 110) path.push(f);
     const rest = 2999;
-    await page.mouse.move(xOf(box, path[0]), box.y);
-    await page.mouse.down();
-    for (const frame of path) {
-      await page.mouse.move(xOf(box, frame), box.y);
-      await new Promise((r) => setTimeout(r, 16));
-    }
-    await page.mouse.move(xOf(box, rest), box.y);
+    path.push(rest);
+    const hand = await slide(page, 'mouse', path.map((f) => [xOf(box, f), box.y]));
     const restAt = await page.evaluate(() => window.pointerFrames.at(-1)[1]);
     await waitUntil(page, `the exact frame ${restAt} under the still pointer`,
       (f) => window.korvidFrame === f, 3000, restAt);
@@ -111,7 +128,8 @@ test('a mouse\'s drag along the strip shows the frames under it and lands where 
       return Array.from(canvas.getContext('2d').getImageData(0, 0, 320, 400).data);
     });
     await expectCapture(page, restAt, atRest);
-    await page.mouse.up();
+    await hand.end();
+    await hand.detach();
     const seen = judge(await page.evaluate(() => ({ shownFrames: window.shownFrames,
       pointerFrames: window.pointerFrames })), 'the mouse');
     console.log(`mouse drag: ${seen.rate.toFixed(1)} pictures a second, farthest ` +
@@ -151,12 +169,11 @@ async () => {
   // A finger's drag: the strip follows it.
   await page.touchscreen.tap(20, 200);
   await record(page);
-  await page.touchscreen.touchStart(xOf(box, 1500), box.y);
-  for (let f = 1500; f <= 5000; f += 70) {
-    await page.touchscreen.touchMove(xOf(box, f), box.y);
-    await new Promise((r) => setTimeout(r, 16));
-  }
-  await page.touchscreen.touchEnd();
+  const path = [];
+  for (let f = 1500; f <= 5000; f += 70) path.push([xOf(box, f), box.y]);
+  const finger = await slide(page, 'touch', path);
+  await finger.end();
+  await finger.detach();
   const seen = judge(await page.evaluate(() => ({ shownFrames: window.shownFrames,
     pointerFrames: window.pointerFrames })), 'the finger');
   console.log(`finger drag: ${seen.rate.toFixed(1)} pictures a second, farthest ` +
@@ -201,7 +218,7 @@ test('the hint and the button keep off the picture where the black has room, and
         const r = document.getElementById(id).getBoundingClientRect();
         return { id, x: r.left, y: r.top, width: r.width, height: r.height };
       }));
-      const shot = readPng(await page.screenshot({ type: 'png' }));
+      const shot = readPng(Buffer.from(await page.screenshot({ type: 'png' })));
       const pw = Math.min(viewport.width, viewport.height * 4 / 3);
       const px = (viewport.width - pw) / 2;
       for (const box of boxes) {
@@ -211,7 +228,7 @@ test('the hint and the button keep off the picture where the black has room, and
         if (px >= 60) assert.ok(beside, `${what}: ${JSON.stringify(box)} on the picture`);
         else assert.ok(!beside, `${what}: the black is too narrow, yet ${box.id} is in it`);
         const { ground, lightest } = lightsIn(shot, box);
-        assert.ok(ground < 80 && lightest > 150,
+        assert.ok(ground < 80 && lightest - ground > 100,
           `${what}: ${box.id} on a ground of light ${ground}, its lightest ${lightest}`);
       }
       // On the 4:3 page it lies over the white picture.

@@ -292,6 +292,7 @@ export async function openPlayer(browser, url, viewport = { width: 800, height: 
     let frame = 0;
     window.korvidFirst = null;
     Object.defineProperty(window, 'korvidFrame', {
+      configurable: true,
       get: () => frame,
       set: (value) => {
         frame = value;
