@@ -147,6 +147,33 @@ test('the first minute: a hint under the screen until the show starts, the title
     await page.close();
   });
 
+test('the keypad\'s digits and Enter type the answers, whatever the browser says of Num Lock',
+  async () => {
+  const { page, errors } = await open(chrome.browser, fileUrl('#t=1400'));
+  await page.waitForFunction(() => window.korvidScreenText().includes('Soundblaster'));
+  // A keypad with Num Lock on, as a browser that does not report the lock gives its keys.
+  const client = await page.createCDPSession();
+  const keypad = async (digit) => {
+    const code = digit === '\r' ? 'NumpadEnter' : `Numpad${digit}`;
+    const key = digit === '\r' ? 'Enter' : digit;
+    const keyCode = digit === '\r' ? 13 : 96 + Number(digit);
+    for (const type of ['keyDown', 'keyUp']) {
+      await client.send('Input.dispatchKeyEvent', { type, code, key, text: type === 'keyDown'
+        ? digit : undefined, windowsVirtualKeyCode: keyCode, location: 3 });
+    }
+  };
+  await keypad('2');
+  await keypad('\r');
+  await page.waitForFunction(() => window.korvidScreenText().includes('16000=fast 386'));
+  for (const digit of '16000\r') await keypad(digit);
+  await waitForFrame(page, 1400);
+  const rows = await screenRows(page);
+  assert.ok(rows.includes('2') && rows.includes('16000'), rows.join('\n'));
+  assert.equal(await page.evaluate(() => window.korvidAudio.context.sampleRate), 16000);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a click on a choice answers it too; an address that answers shows no hint', async () => {
   const { page, errors } = await open(chrome.browser, fileUrl());
   await page.waitForFunction(() => window.korvidScreenText().includes('Soundblaster'));

@@ -129,6 +129,21 @@ test('?loop goes on past the end into the titles of the next round', async () =>
   await page.close();
 });
 
+test('?loop=no plays once; "watch again" starts at frame 1 whatever moment the address ' +
+  'started at', async () => {
+  const { page, errors } = await openPlayer(chrome.browser,
+    server.url('?sound=none&loop=no#t=6700&keys='));
+  await page.waitForSelector('#korvid-again', { visible: true, timeout: 30000 });
+  assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), 'watch again');
+  assert.equal(await page.evaluate(() => _korvid_round()), 1, 'no second round');
+  await Promise.all([page.waitForNavigation(), page.click('#korvid-again')]);
+  assert.equal(await page.evaluate(() => location.search + location.hash), '?sound=none&loop=no');
+  await waitUntil(page, 'the first frame', () => window.korvidFirst, 30000);
+  assert.equal((await page.evaluate(() => window.korvidFirst)).frame, 1);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a wrong place is one line naming the chapters', async () => {
   const { page, errors } = await openPlayer(chrome.browser, server.url('?sound=none#t=nowhere'));
   await page.waitForFunction(() => Module.calledRun && window.korvidScreenText().length > 0,
