@@ -1,11 +1,14 @@
 // Prints how long the page takes to start the show at a frame: from the call that asks for it
-// (what a key or the bar does) to that frame drawn on the page, in headless Chromium, for every
-// chapter, a frame in the middle of the plasma and the last frame, three times each, with the
-// Sound Blaster at 22050 Hz. Run after scripts/build-web and npm ci in tests/web:
+// (what a key or the bar does) to that frame drawn on the page, in headless Chromium, for 20
+// frames spread over each chapter, with the Sound Blaster at 22050 Hz. Run after
+// scripts/build-web and npm ci in tests/web:
 //   node bench/page_jump.mjs
 import { launch, serve } from '../tests/web/support.mjs';
 
-const targets = [1, 688, 1339, 2403, 3153, 4193, 5307, 1800, 6739];
+const chapters = [['titles', 1, 687], ['logo', 688, 1338], ['plasma', 1339, 2402],
+  ['grid', 2403, 3152], ['scroller', 3153, 4192], ['cloud', 4193, 5306],
+  ['credits', 5307, 6739]];
+const kEach = 20;
 const chrome = await launch();
 const server = await serve();
 try {
@@ -15,9 +18,10 @@ try {
   await page.waitForFunction(() => window.korvidFrame > 100, { timeout: 60000 });
   let worst = 0;
   const lines = [];
-  for (const target of targets) {
+  for (const [name, first, last] of chapters) {
     const times = [];
-    for (let i = 0; i < 3; ++i) {
+    for (let i = 0; i < kEach; ++i) {
+      const target = first + Math.round(i * (last - first) / (kEach - 1));
       times.push(await page.evaluate(async (frame) => {
         const from = performance.now();
         _korvid_jump(frame);
@@ -29,12 +33,12 @@ try {
         await new Promise((r) => requestAnimationFrame(() => r()));
         return performance.now() - from;
       }, target));
-      await new Promise((r) => setTimeout(r, 300));
+      await new Promise((r) => setTimeout(r, 150));
     }
     times.sort((a, b) => a - b);
-    worst = Math.max(worst, times[2]);
-    lines.push(`  frame ${String(target).padStart(5)}: worst ${times[2].toFixed(1)} ms, ` +
-      `median ${times[1].toFixed(1)} ms`);
+    worst = Math.max(worst, times.at(-1));
+    lines.push(`  ${name.padEnd(8)} (${kEach} frames from ${first} to ${last}): worst ` +
+      `${times.at(-1).toFixed(1)} ms, median ${times[kEach / 2].toFixed(1)} ms`);
   }
   console.log('request to the frame drawn on the page (Sound Blaster at 22050 Hz):');
   for (const line of lines) console.log(line);

@@ -246,7 +246,7 @@ TEST(WebTextScreen, DrawsTheRomFontTwiceAsTallInGrey) {
   }
 }
 
-// A drag's pictures: every 64th frame, the nearest within reach (the earlier of two as near),
+// A drag's pictures: the first frame and every 64th, the nearest within reach (the earlier of two as near),
 // one round's clock at a time.
 TEST(WebPreviewPictures, GiveTheNearestKeptFrameOfTheRound) {
   host::PreviewPictures previews;
@@ -262,6 +262,7 @@ TEST(WebPreviewPictures, GiveTheNearestKeptFrameOfTheRound) {
   }
   EXPECT_FALSE(previews.Wants(65));
   EXPECT_FALSE(previews.Wants(0));
+  EXPECT_TRUE(previews.Wants(1));  // the first frame, for the first 32
   struct Case {
     uint64_t frame;
     std::optional<uint64_t> nearest;

@@ -21,7 +21,7 @@ void PreviewPictures::SetClock(uint32_t clock) {
 }
 
 bool PreviewPictures::Wants(uint64_t frame) const {
-  return frame != 0 && frame % kStride == 0 && kept_.find(frame) == kept_.end();
+  return (frame == 1 || (frame != 0 && frame % kStride == 0)) && kept_.find(frame) == kept_.end();
 }
 
 void PreviewPictures::Keep(uint64_t frame, const pc::Vga::Picture& picture,

@@ -11,17 +11,18 @@
 
 namespace host {
 
-// Pictures of the run without keys at every 64th frame, kept as the page's runs pass them
-// (playing, in a jump's lead-in, in a drag's runs), so that a drag along the strip shows a frame
-// at most 32 from the one under the pointer at once. They are of one round's clock, from which
-// the dot cloud is drawn: another round's are let go. About 13.6 MB for the whole show.
+// Pictures of the run without keys at its first frame and every 64th, kept as the page's runs
+// pass them (playing, in a jump's lead-in, in a drag's runs), so that a drag along the strip
+// shows a frame at most 32 from the one under the pointer at once. They are of one round's
+// clock, from which the dot cloud is drawn: another round's are let go. About 13.6 MB for the
+// whole show.
 class PreviewPictures {
  public:
   static constexpr uint64_t kStride = 64;
 
   // A run with this clock (hundredths of a second after midnight) begins.
   void SetClock(uint32_t clock);
-  // Whether frame `frame`'s picture is one to keep and not kept yet.
+  // Whether frame `frame`'s picture is one to keep (the first, a 64th) and not kept yet.
   bool Wants(uint64_t frame) const;
   // The picture and its palette, 8 bits a colour (FrameState::Dac8).
   void Keep(uint64_t frame, const pc::Vga::Picture& picture, const uint8_t dac8[768]);

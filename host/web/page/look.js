@@ -7,6 +7,7 @@ function createLook(canvas, program) {
   const kFewest = 20;        // ... and the fewest pictures a second that keep up
   const call = program.call;
   let watched = [];          // the animation frames' times while the look draws
+  let turned = false;        // the page turned to sharp once: a look chosen after is kept
   const frame = new Uint8Array(320 * 400 * 4);  // the frame on screen, RGBA
   let changed = true;
   let tried = false;
@@ -94,10 +95,10 @@ function createLook(canvas, program) {
 
   return {
     // At each animation frame, whether the look is drawn: where the page has drawn fewer than
-    // kFewest pictures a second with it over kWindow, the look turns to sharp. Gives the line
-    // that says so, once.
+    // kFewest pictures a second with it over kWindow, the look turns to sharp, once: a look
+    // chosen after that (F10) is kept. Gives the line that says so.
     keepUp(time, drawing) {
-      if (!drawing) {
+      if (!drawing || turned) {
         watched = [];
         return null;
       }
@@ -107,6 +108,7 @@ function createLook(canvas, program) {
       if (span < kWindow * 0.9 || watched.length >= kFewest * kWindow / 1000) return null;
       const rate = (watched.length * 1000 / span).toFixed(0);
       watched = [];
+      turned = true;
       program.call('set_look', 1);
       return `korvid: look sharp: the vga look drew ${rate} pictures a second at ` +
           `${canvas.width} x ${canvas.height}`;
