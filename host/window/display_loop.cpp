@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "host/player/chapters.h"
 #include "host/player/host_keys.h"
 #include "host/frame/retrace_clock.h"
 #include "host/window/screenshot.h"
@@ -40,6 +41,9 @@ int DisplayLoop::Run(const std::function<int()>& show) {
       if (left <= 0) EndNow();
       timeout = static_cast<int>(left / 1'000'000 + 1);
     }
+    if (const int overlay = OverlayTimeoutMs(); overlay >= 0 && (timeout < 0 || overlay < timeout)) {
+      timeout = overlay;
+    }
     // On X11 the link's wait sleeps beside the X connection, so a frame wakes this thread
     // without a message through the X server; elsewhere (Wayland) SDL's own wait serves. Without
     // a window (or with one destroyed under us) the link's wake-up alone.
@@ -59,6 +63,7 @@ int DisplayLoop::Run(const std::function<int()>& show) {
     }
     while (SDL_PollEvent(&event)) running = Handle(event) && running;
     if (window_ && window_->Lost()) BeginEarlyEnd();
+    SettleDrag(MonotonicNow());
     TakeNewFrame();
   }
   showThread.join();
@@ -68,9 +73,16 @@ int DisplayLoop::Run(const std::function<int()>& show) {
 }
 
 void DisplayLoop::TakeNewFrame() {
-  if (!window_ || !link_.frames.Take(front_)) return;
+  if (!window_) return;
+  if (!link_.frames.Take(front_)) {
+    // No new frame: the overlay alone may have changed.
+    UpdateOverlay();
+    window_->DrawOverlay();
+    return;
+  }
   const uint64_t frame = front_->frame;
   const int64_t due = front_->due;
+  UpdateOverlay(frame);
   window_->Show(front_);  // front_ now holds the frame shown before, to be filled anew
   if (windowDescription_.empty()) windowDescription_ = window_->Describe();
   if (log_ != nullptr) log_->presents.push_back({frame, due, MonotonicNow()});
@@ -117,6 +129,21 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
     case SDL_KEYUP:
       if (event.key.keysym.scancode == releasedBy_) releasedBy_ = SDL_SCANCODE_UNKNOWN;
       break;
+    case SDL_MOUSEMOTION:
+      if (window_ && event.motion.windowID == window_->Id()) {
+        PointerMoved(event.motion.x, event.motion.y);
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (window_ && event.button.windowID == window_->Id() && event.button.button == SDL_BUTTON_LEFT) {
+        PointerPressed(event.button.x, event.button.y, event.button.clicks);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (window_ && event.button.windowID == window_->Id() && event.button.button == SDL_BUTTON_LEFT) {
+        PointerReleased(event.button.x, event.button.y);
+      }
+      break;
     default:
       break;
   }
@@ -130,11 +157,11 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
   } else if (code == SDL_SCANCODE_F12) {
     if (!key.repeat) SaveScreenshot();
   } else if (code == SDL_SCANCODE_F10) {
-    if (key.repeat) return;
-    window_->CycleLook();
-    std::cerr << settings_.program << ": " << window_->DescribeLook() << '\n';
+    if (!key.repeat) NextLook();
   } else if (const auto action = HostActionAtUsage(static_cast<int>(code), held_)) {
     PlayerKey(*action, key.repeat != 0);
+  } else if (drag_) {
+    return;  // a drag is a jump under way, which the show's keys would not survive
   } else if (held_) {
     // The key that ends the pause is the pause's; a modifier alone is not yet a key.
     const bool modifier = code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI;
@@ -142,6 +169,7 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
     held_ = false;
     releasedBy_ = code;
     link_.Release();
+    Say("playing");
   } else if (key.repeat && code == releasedBy_) {
     return;
   } else if (const auto stroke = KeystrokeOf(key.keysym)) {
@@ -152,16 +180,21 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
 void DisplayLoop::PlayerKey(HostAction action, bool repeat) {
   switch (action) {
     case HostAction::kPause:
-      if (repeat) return;
-      held_ = !held_;
-      if (held_) {
-        link_.Hold();
-      } else {
-        link_.Release();
-      }
+      if (!repeat) TogglePause();
       return;
     case HostAction::kStepForward:
+      if (link_.AtEnd()) {
+        Say("the show's last frame");
+        return;
+      }
       link_.Step();  // held and repeated, the frames go by one by one
+      return;
+    case HostAction::kMute:
+      if (!repeat) SoundKey(action);
+      return;
+    case HostAction::kVolumeUp:
+    case HostAction::kVolumeDown:
+      SoundKey(action);
       return;
     case HostAction::kStepBack:
       break;
@@ -169,7 +202,48 @@ void DisplayLoop::PlayerKey(HostAction action, bool repeat) {
       if (repeat) return;
       break;
   }
-  if (const auto target = HostActionTarget(action, link_.Position())) link_.RequestJump(*target);
+  if (const auto target = HostActionTarget(action, link_.Position())) {
+    Jump(*target);
+  } else if (action == HostAction::kNextChapter) {
+    Say("last chapter");
+  }
+}
+
+void DisplayLoop::TogglePause() {
+  if (drag_) return;  // the drag holds the show, and its end leaves it as it was
+  held_ = !held_;
+  if (held_) {
+    link_.Hold();
+    Say("paused");
+  } else {
+    link_.Release();
+    Say("playing");
+  }
+}
+
+void DisplayLoop::Jump(uint64_t target) {
+  link_.RequestJump(target);
+  Say(std::string(kChapters[ChapterAt(target)].name) + " " + ShowTime(target));
+}
+
+void DisplayLoop::SoundKey(HostAction action) {
+  if (audio_ == nullptr) return;
+  if (action == HostAction::kMute) {
+    audio_->SetMuted(!audio_->Muted());
+    Say(audio_->Muted() ? "sound off" : "sound on, volume " + std::to_string(audio_->Volume()) + "%");
+    return;
+  }
+  // In tens of percent; a volume key also brings the sound back.
+  const int step = action == HostAction::kVolumeUp ? 10 : -10;
+  audio_->SetVolume((audio_->Volume() + step) / 10 * 10);
+  audio_->SetMuted(false);
+  Say("volume " + std::to_string(audio_->Volume()) + "%");
+}
+
+void DisplayLoop::NextLook() {
+  window_->CycleLook();
+  std::cerr << settings_.program << ": " << window_->DescribeLook() << '\n';
+  Say("look " + window_->LookWord());
 }
 
 void DisplayLoop::SaveScreenshot() {
@@ -188,6 +262,12 @@ void DisplayLoop::SaveScreenshot() {
     // The keys the show took belong to the moment: the same options give the same picture.
     const auto keys = link_.KeysUntil(number);
     if (!keys.empty()) said += " (the show took " + KeyArguments(keys) + ")";
+    char name[32];
+    std::snprintf(name, sizeof name, "saved korvid-%05llu.png",
+                  static_cast<unsigned long long>(number));
+    Say(name);
+  } else {
+    Say("not saved: see the line on standard error");
   }
   std::cerr << settings_.program << ": " << said << '\n';
 }

@@ -25,7 +25,7 @@ ShowRunner WindowProgram::Runner(const std::filesystem::path& folder) {
 }
 
 int WindowProgram::Run(DisplaySettings settings, const std::function<int()>& show) {
-  display_.emplace(link_, terminal_, log_, std::move(settings));
+  display_.emplace(link_, terminal_, log_, std::move(settings), &audio_);
   return display_->Run(show);
 }
 
