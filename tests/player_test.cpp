@@ -177,6 +177,7 @@ TEST(PlayerKeys, LandWhereTheTableSays) {
       {HostAction::kChapterStart, 50, 1},       {HostAction::kShowStart, 4000, 1},
       {HostAction::kStepBack, 1800, 1799},      {HostAction::kStepBack, 1, 1},
       {HostAction::kStepForward, 1800, 1801},   {HostAction::kPause, 1800, 0},
+      {HostAction::kMute, 1800, 0},             {HostAction::kVolumeUp, 1800, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::HostActionTarget(c.action, c.from).value_or(0), c.to)
@@ -203,6 +204,18 @@ TEST(PlayerKeys, TheWindowAndThePageNameTheSameKeysAndStepOnlyWhilePaused) {
       {0x36, "Comma", true, HostAction::kStepBack},
       {0x36, "Comma", false, std::nullopt},
       {0x2C, "Space", true, std::nullopt},
+      // Keys for every keyboard: P pauses as Pause does, M mutes, '-' and '+' set the volume.
+      {0x13, "KeyP", false, HostAction::kPause},
+      {0x13, "KeyP", true, HostAction::kPause},
+      {0x10, "KeyM", false, HostAction::kMute},
+      {0x7F, "AudioVolumeMute", true, HostAction::kMute},
+      {0x2E, "Equal", false, HostAction::kVolumeUp},
+      {0x57, "NumpadAdd", false, HostAction::kVolumeUp},
+      {0x80, "AudioVolumeUp", false, HostAction::kVolumeUp},
+      {0x2D, "Minus", false, HostAction::kVolumeDown},
+      {0x56, "NumpadSubtract", true, HostAction::kVolumeDown},
+      {0x81, "AudioVolumeDown", false, HostAction::kVolumeDown},
+      {0x12, "KeyO", false, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::HostActionAtUsage(c.usage, c.paused), c.action) << c.code;

@@ -45,12 +45,12 @@ std::vector<OverlayLayer> PlayerOverlay::Layers(int64_t now, const BarState& sta
   const int top = std::max(picture_.y, 0) + 6 * u;
   if (state.paused && !dragging_) {
     // Two bars in the picture's top right corner.
-    const int size = 18 * u;
+    const int size = 24 * u;
     OverlayLayer sign(std::min(picture_.x + picture_.width, width_) - size - 6 * u, top, size,
                       size);
     sign.Fill(0, 0, size, size, kBox);
-    sign.Fill(5 * u, 4 * u, 3 * u, size - 8 * u, kWords);
-    sign.Fill(size - 8 * u, 4 * u, 3 * u, size - 8 * u, kWords);
+    sign.Fill(6 * u, 5 * u, 4 * u, size - 10 * u, kWords);
+    sign.Fill(size - 10 * u, 5 * u, 4 * u, size - 10 * u, kWords);
     layers.push_back(std::move(sign));
   }
   if (const int opacity = MessageOpacity(now); opacity > 0) {

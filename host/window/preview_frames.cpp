@@ -28,14 +28,14 @@ bool PreviewFrames::Nearest(uint64_t frame, uint64_t within, DisplayFrame& out) 
   std::lock_guard lock(mutex_);
   const auto after = kept_.lower_bound(frame);
   auto best = kept_.end();
-  uint64_t distance = within + 1;
-  if (after != kept_.end() && after->first - frame < distance) {
-    best = after;
-    distance = after->first - frame;
-  }
+  if (after != kept_.end() && after->first - frame <= within) best = after;
   if (after != kept_.begin()) {
+    // Of two as near, the earlier.
     const auto before = std::prev(after);
-    if (frame - before->first < distance) best = before;
+    const uint64_t distance = frame - before->first;
+    if (distance <= within && (best == kept_.end() || distance <= best->first - frame)) {
+      best = before;
+    }
   }
   if (best == kept_.end()) return false;
   out.frame = best->first;
