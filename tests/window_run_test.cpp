@@ -44,7 +44,8 @@ void FullScreenRound(WindowRun& run, const std::string& what, int target, bool s
   // F12 tells the frame on screen just after: the one shot is at most 40 frames before it.
   const uint64_t first = run.SaveFrame(window, dir);
   Key(run.display, window, "F11");
-  SleepUntil(opened, target + 140);
+  // Once F12's message ("saved korvid-NNNNN.png", 1.5 s and its fading) is gone from the picture.
+  SleepUntil(opened, target + 210);
   const auto windowed = Screenshot(run.display, window, dir / "window.png");
   const uint64_t second = run.SaveFrame(window, dir);
   show.Signal(SIGTERM);
@@ -608,17 +609,21 @@ TEST_F(WindowRun, TheVgaLookShowsItsLinesWhereTheyFitOnEveryPath) {
     }
     EXPECT_LT(toThird, toNext / 2) << toThird << " against " << toNext;
 
+    // Below the look's message, which F10 shows over the top of the picture for 1.5 s.
+    const auto belowMessage = [](const std::vector<uint8_t>& rgb, int width) {
+      return std::vector<uint8_t>(rgb.begin() + 60 * width * 3, rgb.end());
+    };
     key("F10");  // auto, then sharp
     const auto sharpShot = Screenshot(display, window, dir / "sharp.png");
     ASSERT_TRUE(sharpShot);
-    EXPECT_EQ(LargestDifference(sharpShot->rgb, sharp), 0);
+    EXPECT_EQ(LargestDifference(belowMessage(sharpShot->rgb, 1600), belowMessage(sharp, 1600)), 0);
     key("F10");
     key("F10");  // vga, then auto again
     display.Run("xdotool windowsize " + window + " 1152 864");
     std::this_thread::sleep_for(milliseconds(700));
     const auto small = Screenshot(display, window, dir / "small.png");
     ASSERT_TRUE(small && small->width == 1152 && small->height == 864);
-    EXPECT_EQ(LargestDifference(small->rgb, smallSharp), 0);
+    EXPECT_EQ(LargestDifference(belowMessage(small->rgb, 1152), belowMessage(smallSharp, 1152)), 0);
 
     show.Signal(SIGTERM);
     const auto code = show.Wait(kEndBound);

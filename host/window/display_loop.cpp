@@ -113,6 +113,11 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
                  event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         window_->Redraw();
       }
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_MOVED ||
+          event.window.event == SDL_WINDOWEVENT_SHOWN) {
+        pointerAt_.reset();
+      }
       break;
     case SDL_RENDER_DEVICE_RESET:
       if (window_) {

@@ -99,6 +99,8 @@ class DisplayLoop {
     bool wasHeld = false;    // the show was paused before
   };
   std::optional<Drag> drag_;
+  // Where the pointer was last over the window; nothing since it opened, moved or changed size.
+  std::optional<std::pair<int, int>> pointerAt_;
   std::string windowDescription_;
   bool windowFailed_ = false;
   bool held_ = false;

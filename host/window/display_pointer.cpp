@@ -26,6 +26,12 @@ void DisplayLoop::PointerMoved(int x, int y) {
   int py = 0;
   window_->ToPixels(x, y, px, py);
   const int64_t now = MonotonicNow();
+  // Only a pointer that moves over the window shows the bar: not one the window opened, moved or
+  // changed size under, which SDL tells as a move too.
+  const std::pair<int, int> at{x, y};
+  const bool moved = pointerAt_ && *pointerAt_ != at;
+  pointerAt_ = at;
+  if (!moved && !drag_) return;
   overlay_.Stir(now);
   overlay_.SetHover(overlay_.Bar().At(px, py));
   if (drag_) DragTo(overlay_.Bar().FrameAt(px));
