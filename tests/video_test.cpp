@@ -632,6 +632,42 @@ TEST(ClipVideo, AClipTheRunNeverReachesIsOneLineAndNoFile) {
   }
 }
 
+// Clips of a few frames with sound, in every profile: ffmpeg reads more sound at a time than so
+// few frames make, so neither of its pipes may wait for the other to end.
+TEST(ClipVideo, AClipOfAFewFramesWithSoundHoldsEachPicture) {
+  SKIP_WITHOUT_FFMPEG();
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    uint64_t frames;
+    bool sixty;  // pictures as a 60 Hz monitor shows them
+  };
+  const Case cases[] = {
+      {{}, "x.nut", 1, false},
+      {{}, "x.nut", 2, false},
+      {{}, "x.nut", 3, false},
+      {{"--video-scale", "1x1"}, "a.mp4", 2, false},
+      {{"--video-for", "web"}, "w.mp4", 2, true},
+      {{"--video-for", "web"}, "w.webm", 2, true},
+      {{"--video-for", "web", "--video-rate", "native"}, "w.mp4", 2, false},
+      {{"--video-for", "upload"}, "u.mp4", 2, true},
+      {{"--video-look", "vga"}, "v.nut", 2, false},
+  };
+  for (const auto& c : cases) {
+    auto args = c.args;
+    args.insert(args.end(), {"--frames", "1339-" + std::to_string(1338 + c.frames), "--video",
+                             c.file});
+    SCOPED_TRACE(args[args.size() - 3] + " " + args.back() + " " +
+                 (c.args.empty() ? "" : c.args.back()));
+    const auto result = RunCapture(args, kWithSound);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const uint64_t pictures = c.sixty ? host::RefreshesBefore(c.frames, 60) : c.frames;
+    EXPECT_EQ(Probe(result.dir / c.file, "v", "stream=nb_read_frames", true),
+              std::to_string(pictures) + "\n");
+    std::filesystem::remove_all(result.dir);
+  }
+}
+
 TEST(ClipVideo, TheProgressCountsTheFramesOfTheClip) {
   struct Case {
     uint64_t first, last, frames;
