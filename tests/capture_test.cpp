@@ -647,28 +647,34 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"AVideoInAFifoWhoseReaderLeaves",
                 [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
                 {"--video", "f.nut", "--frames", "1-300"}, "0\n", "",
-                "(head -c 50000 f.nut > /dev/null &); timeout -s KILL 30", 1, "f.nut: ffmpeg: ",
-                nullptr, true},
+                "(head -c 50000 f.nut > /dev/null 2>&1 &); timeout -s KILL 30", 1,
+                "f.nut: ffmpeg ended with exit code 1 after ",
+                [](const fs::path&, const Outcome& run) {
+                  EXPECT_NE(run.err.find("f.nut: Broken pipe"), std::string::npos) << run.err;
+                },
+                true},
         Hostile{"ATermWhileAVideoInAFifoFails",
                 [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
                 {"--video", "f.nut", "--frames", "1-3000"}, "0\n", "",
-                "(head -c 50000 f.nut > /dev/null &); KORVID_CAPTURE_TEST_SIGNAL=2000:TERM "
+                "(head -c 50000 f.nut > /dev/null 2>&1 &); KORVID_CAPTURE_TEST_SIGNAL=2000:TERM "
                 "timeout -s KILL 30",
                 255, "SIGTERM: stopped at frame 2001", nullptr, true},
         Hostile{"AVideoInAFifoEndsOnTerm", [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
                 {"--video", "f.nut"}, "0\n", "",
-                "({ head -c 50000 > /dev/null; sleep 20; } < f.nut &); " + TermAfter("2"), 255,
+                "({ head -c 50000 > /dev/null; sleep 20; } < f.nut > /dev/null 2>&1 &); " + TermAfter("2"), 255,
                 "SIGTERM: stopped at frame", nullptr, true},
-        // A video on standard output, through a link: delivered there whole, the questions on
-        // standard error; an MP4, which must go back to its beginning, is refused for a pipe.
-        Hostile{"AVideoThroughALinkToStandardOutput",
+        // A video on standard output, through a link: into a pipe it is delivered there whole,
+        // the questions on standard error; an MP4, which must go back to its beginning, is
+        // refused for a pipe. A link to a file, which standard output is here, is replaced.
+        Hostile{"ALinkToStandardOutputInAFileIsReplaced",
                 [](const fs::path& dir) { fs::create_symlink("/dev/stdout", dir / "out.nut"); },
                 {"--video", "out.nut", "--frames", "1-20"}, "0\n", "", "", 0, "",
-                [](const fs::path&, const Outcome& run) {
-                  EXPECT_TRUE(IsNut(run.out)) << run.out.substr(0, 40);
-                  EXPECT_GT(run.out.size(), 100000u);
+                [](const fs::path& dir, const Outcome& run) {
+                  EXPECT_FALSE(fs::is_symlink(dir / "out.nut"));
+                  EXPECT_TRUE(IsNut(Text(dir / "out.nut")));
+                  EXPECT_EQ(run.out.rfind("Sound Device?", 0), 0u) << run.out.substr(0, 40);
                 },
-                true, true},
+                true},
         Hostile{"AVideoThroughALinkToAPipe",
                 [](const fs::path& dir) { fs::create_symlink("/dev/stdout", dir / "out.nut"); },
                 {"--video", "out.nut", "--frames", "1-20", "--trace", "t.csv"}, "0\n", "",
@@ -712,7 +718,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 true},
         Hostile{"AnEncodersChildThatLeavesItsGroup",
-                FakeEncoder("setsid sleep 60 &\nexec FFMPEG \"$@\""),
+                FakeEncoder("setsid sleep 20 &\nexec FFMPEG \"$@\""),
                 {"--video", "v.nut", "--frames", "1-20"}, kSound, "", kFakeOnPath, 0, "",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_TRUE(IsNut(Text(dir / "v.nut")));
@@ -794,7 +800,7 @@ TEST(CaptureOptions, MistakesNameWhatIsWrongInTheFirstLine) {
       {{"--frames", "1-2", "--frames", "3-4"}, "--frames given twice"},
       {{"--dir", ".", "--dir", "."}, "--dir given twice"},
       {{"--time-of-day", "10:00:00.00", "--time-of-day", "11:00:00.00"}, "given twice"},
-      {{"--frames", "1-5\n"}, "got '1-5\\n'"},
+      {{"--frames", "1-5\n"}, "got \"1-5\\x0a\""},
   };
   for (const auto& m : mistakes) {
     const auto result = RunCapture(m.args);

@@ -329,7 +329,7 @@ TEST(Mp4Video, TheEncodersBlocksRepeatEachSampleExactly) {
       .write(reinterpret_cast<const char*>(planes.data()), static_cast<std::streamsize>(planes.size()));
   for (const host::VideoScale scale : {host::VideoScale{5, 3}, host::VideoScale{2, 1},
                                        host::VideoScale{3, 7}, host::VideoScale{10, 10}}) {
-    const auto args = host::EncoderArguments(*format, scale, std::nullopt, "show.mp4");
+    const auto args = host::EncoderArguments(*format, scale, std::nullopt, "file:show.mp4");
     const auto vf = std::find(args.begin(), args.end(), "-vf");
     ASSERT_NE(vf, args.end());
     const auto size = std::find(args.begin(), args.end(), "-video_size");
@@ -376,7 +376,7 @@ TEST(UploadVideo, TheEncodersBlocksKeepEachPixelsColourWhole) {
       .write(reinterpret_cast<const char*>(planes.data()),
              static_cast<std::streamsize>(planes.size()));
   const auto args = host::EncoderArguments(*format, host::ProfileScale(format->profile, {}),
-                                           std::nullopt, "show.mp4");
+                                           std::nullopt, "file:show.mp4");
   const auto vf = std::find(args.begin(), args.end(), "-vf");
   ASSERT_NE(vf, args.end());
   const auto pixels = std::find(args.begin(), args.end(), "-pix_fmt");
@@ -439,7 +439,7 @@ PlainRun RunWithPath(const std::string& path, const std::vector<std::string>& ar
 TEST(VideoOptions, TheLookIsSharpOrVga) {
   const auto result = RunCapture({"--video", "x.nut", "--video-look", "crt"});
   EXPECT_EQ(result.exitCode, 64);
-  EXPECT_NE(result.err.find("expected --video-look sharp or vga, got 'crt'"), std::string::npos)
+  EXPECT_NE(result.err.find("expected --video-look sharp or vga, got \"crt\""), std::string::npos)
       << result.err;
 }
 

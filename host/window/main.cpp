@@ -10,6 +10,7 @@
 
 #include "host/player/chapters.h"
 #include "host/files/local_time.h"
+#include "host/files/long_options.h"
 #include "host/files/run_time_stop.h"
 #include "host/files/show_folder.h"
 #include "host/player/show_runs.h"
@@ -93,18 +94,13 @@ int main(int argc, char** argv) {
   }
   host::ShowPlan plan;
   plan.loop = options->loop;
-  if (options->start) {
-    const auto frame = host::ParseShowPlace(*options->start);
-    if (!frame) {
-      failure.Tell("--start " + *options->start + ": " + host::ShowPlaceExpected());
-      return kUsageExit;
-    }
-    plan.start = *frame;
-  }
+  // The parser took nothing but a place.
+  if (options->start) plan.start = *host::ParseShowPlace(*options->start);
   if (const char* time = std::getenv(host::kTestTimeVariable)) {
     plan.clock = host::ParseTimeOfDay(time);
     if (!plan.clock) {
-      failure.Tell(std::string(host::kTestTimeVariable) + "=" + time + ": expected HH:MM:SS.hh");
+      failure.Tell(std::string(host::kTestTimeVariable) + "=" + host::Quoted(time) +
+                   ": expected HH:MM:SS.hh");
       return kUsageExit;
     }
   }
@@ -144,7 +140,7 @@ int main(int argc, char** argv) {
   runner.lead = &windowHost.Lead();
   runner.folder = *showFolder;
   runner.trouble = [&program](std::string_view what) {
-    std::cerr << program << ": " << what << '\n';
+    std::cerr << program << ": " << host::Printable(what) << '\n';
   };
   runner.begin = [&windowHost](pc::Machine&, int) { windowHost.BeginRun(); };
   std::optional<std::string> stopLine;  // the last run's run-time error stop, told
