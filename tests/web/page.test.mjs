@@ -131,8 +131,13 @@ describe('a wrong address is told in its own words, with the page without it off
     { query: '?sound=sb:3000&kiosk',
       line: 'korvid: sound="sb:3000": the rate must be from 4000 to 25000',
       button: 'play without sound=sb:3000', then: '?kiosk' },
-    { query: '?sound=none#t=nowhere', line: /^korvid: #t=nowhere: .*plasma.*credits$/,
+    { query: '?sound=none#t=nowhere', line: /^korvid: #t="nowhere": .*plasma.*credits$/,
       button: 'play without #t=nowhere', then: '?sound=none' },
+    // Control characters are shown escaped, on the line they belong to.
+    { query: '?sound=none&start=%0A%0A', line: /^korvid: start="\\x0a\\x0a": .*credits$/,
+      button: 'play without start=%0A%0A', then: '?sound=none' },
+    { query: '?sound=none#t=plasma%0Aevil', line: /^korvid: #t="plasma\\x0aevil": .*credits$/,
+      button: 'play without #t=plasma%0Aevil', then: '?sound=none' },
   ];
   for (const c of cases) {
     test(c.query.slice(0, 40), async () => {
