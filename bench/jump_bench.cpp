@@ -18,14 +18,9 @@
 #include "host/player/chapters.h"
 #include "host/player/lead_in.h"
 #include "host/player/show_runs.h"
-#include "host/window/display_loop.h"
-#include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
 #include "host/frame/retrace_clock.h"
-#include "host/window/sdl_audio.h"
-#include "host/window/show_link.h"
-#include "host/window/video_window.h"
-#include "host/window/window_host.h"
+#include "host/window/window_program.h"
 #include "pc/program_exit.h"
 
 namespace {
@@ -97,27 +92,17 @@ int main() {
                 *std::min_element(times.begin(), times.end()), Median(times));
   }
 
-  host::TerminalState terminal;
-  host::SignalWatcher::BlockEndingSignals();
-  host::SdlVideo video;
-  if (!video.Ok()) {
-    std::fprintf(stderr, "korvid-bench-jump: %s\n", video.Error().c_str());
-    return 1;
-  }
-  host::ShowLink link;
-  host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
   host::PacingLog log;
   log.retraces.reserve(100000);
   log.presents.reserve(100000);
-  host::WindowHost windowHost(link, &log);
-  host::SdlAudio audio;
-  windowHost.SetAudio(&audio);
-  windowHost.KeepWindowOpen(true);
-  host::ShowRunner runner;
-  runner.host = &windowHost;
-  runner.lead = &windowHost.Lead();
-  runner.folder = KORVID_BIN_DIR;
-  runner.begin = [&windowHost](pc::Machine&, int) { windowHost.BeginRun(); };
+  host::WindowProgram window(&log);
+  if (!window.Ok()) {
+    std::fprintf(stderr, "korvid-bench-jump: %s\n", window.Error().c_str());
+    return 1;
+  }
+  host::ShowLink& link = window.Link();
+  window.Host().KeepWindowOpen(true);
+  host::ShowRunner runner = window.Runner(KORVID_BIN_DIR);
   host::ShowPlan plan;
   plan.loop = true;
   std::istringstream in("2\n22050\n");
@@ -141,11 +126,10 @@ int main() {
     link.RequestEnd();
     link.Notify(host::ShowLink::Wake::kBreak);
   });
-  host::DisplayLoop display(link, terminal, &log);
-  display.Run([&] { return host::PlayShow(runner, plan, in, out); });
+  window.Run({}, [&] { return host::PlayShow(runner, plan, in, out); });
   keys.join();
 
-  std::printf("window: %s\n", display.WindowDescription().c_str());
+  std::printf("window: %s\n", window.WindowDescription().c_str());
   std::printf("request to the frame on screen in the window (Sound Blaster at 22050 Hz), each of "
               "%d times: worst, median\n", kRepeats);
   double worst = 0;

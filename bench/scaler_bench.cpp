@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
 
   // The worst case for the scaler, a whole redraw of a picture whose every pixel differs from
   // its neighbours (as after a palette change), best of a few rounds.
-  std::vector<uint8_t> busy(320 * 400);
+  std::vector<uint8_t> busy(pc::Vga::kPictureSize);
   for (size_t i = 0; i < busy.size(); ++i) busy[i] = static_cast<uint8_t>(i * 7 / 320 + i);
   uint32_t colours[256];
   for (uint32_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | i * 0x010203u;

@@ -16,16 +16,11 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "host/window/display_loop.h"
-#include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
 #include "host/frame/retrace_clock.h"
-#include "host/window/sdl_audio.h"
+#include "host/window/window_program.h"
 #include "host/look/sharp_layout.h"
 #include "host/look/sharp_scaler.h"
-#include "host/window/show_link.h"
-#include "host/window/video_window.h"
-#include "host/window/window_host.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
 
@@ -133,31 +128,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot enter %s\n", KORVID_BIN_DIR);
     return 1;
   }
-  host::TerminalState terminal;
-  host::SignalWatcher::BlockEndingSignals();
-  host::SdlVideo video;
-  if (!video.Ok()) {
-    std::fprintf(stderr, "korvid-bench-window: %s\n", video.Error().c_str());
-    return 1;
-  }
-  host::ShowLink link;
-  host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); });
-
   host::PacingLog log;
   log.retraces.reserve(frames + kWarmUp + 16);
   log.presents.reserve(frames + kWarmUp + 16);
-  host::WindowHost windowHost(link, &log);
+  host::WindowProgram window(&log);
+  if (!window.Ok()) {
+    std::fprintf(stderr, "korvid-bench-window: %s\n", window.Error().c_str());
+    return 1;
+  }
+  host::WindowHost& windowHost = window.Host();
   MeasuredHost measured(windowHost, frames);
   // The Sound Blaster at 16000 Hz, as a user would choose it; where no sound device can be
   // opened the show runs silent, as the program does.
-  host::SdlAudio audio;
   TimedAnswers answerText("2\n16000\n");
   std::istream answers(&answerText);
   std::ostringstream dialogue;
   pc::Machine machine(measured, answers, dialogue);
-  machine.music.SetOutput(&audio);
-  host::DisplayLoop display(link, terminal, &log, settings);
-  const int code = display.Run([&machine, &measured] {
+  machine.music.SetOutput(&window.Audio());
+  const int code = window.Run(settings, [&machine, &measured] {
     const int exitCode = pc::RunProgram(machine, KorvidMain);
     measured.End();
     machine.music.Stop();
@@ -193,7 +181,7 @@ int main(int argc, char** argv) {
     if (ms > kFrameMs) ++late;
   }
 
-  std::printf("window: %s\n", display.WindowDescription().c_str());
+  std::printf("window: %s\n", window.WindowDescription().c_str());
   if (!log.presents.empty() && answerText.LastEnter() != 0) {
     std::printf("start-up: the second answer's Enter to the first frame on screen: %.1f ms\n",
                 static_cast<double>(log.presents.front().presented - answerText.LastEnter()) /

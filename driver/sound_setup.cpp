@@ -121,7 +121,7 @@ void SoundSetup() {
       SoundOn = false;
       return;
     }
-  } while (MixingRate < 4000 || MixingRate > 25000);
+  } while (MixingRate < LowestMixingRate || MixingRate > HighestMixingRate);
 
   pc::MusicDetect();
   pc::MusicSetVolumes(255, 255, 255, 255);

@@ -11,6 +11,10 @@ extern uint16_t MusicPlayMode;   // 4: the song starts again from its first posi
 extern char MusicFileName[256];  // the module, a bare name of up to 255 characters
 extern uint16_t MusicStatus;     // written by MusicStart, never read
 
+// The mixing rates the second question takes.
+inline constexpr int16_t LowestMixingRate = 4000;
+inline constexpr int16_t HighestMixingRate = 25000;
+
 // Asks for the sound device and the mixing rate on the console and, when a device is chosen,
 // starts the music. SoundOn tells afterwards whether it plays. At the end of the input the
 // show runs silent.

@@ -1,43 +1,116 @@
-// The show's code points one way: the driver's order of events (driver/driver.h) calls the
-// effects; the effects share the driver's routines (routines/routines.h) and stand on vga/ and
-// data/, which know nothing of the driver.
+// The folders point one way. docs/architecture.dot is the table: an arrow A -> B allows files in
+// A to include files in B; every other include between folders breaks the layering. The picture
+// in docs/ is drawn from the same file, so the two cannot drift apart.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Layer {
-  const char* folder;
-  std::vector<std::string> neverIncluded;
+const fs::path kRoot = KORVID_SOURCE_DIR;
+
+// The folder a source belongs to in the table: host's parts one by one, the rest by their top.
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find('/');
+  if (slash == std::string::npos) return "";
+  const std::string top = path.substr(0, slash);
+  if (top != "host") return top;
+  const auto second = path.find('/', slash + 1);
+  return second == std::string::npos ? top : path.substr(0, second);
+}
+
+struct Table {
+  std::set<std::string> folders;
+  std::set<std::pair<std::string, std::string>> arrows;
 };
 
-TEST(Layers, NoPartOfTheShowIncludesWhatStandsAboveIt) {
-  const std::vector<std::string> driver = {"driver/driver.h", "driver/sound_setup.h"};
-  const std::vector<std::string> anyOfTheDriver = {"driver/"};
-  for (const Layer& layer :
-       {Layer{"textfx", driver}, Layer{"plasma", driver}, Layer{"dots", driver},
-        Layer{"vga", anyOfTheDriver}, Layer{"data", anyOfTheDriver}}) {
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(fs::path(KORVID_SOURCE_DIR) / layer.folder)) {
-      std::ifstream in(entry.path());
-      std::string line;
-      for (int number = 1; std::getline(in, line); ++number) {
-        if (line.rfind("#include \"", 0) != 0) continue;
-        for (const std::string& above : layer.neverIncluded) {
-          EXPECT_EQ(line.find("\"" + above), std::string::npos)
-              << entry.path().string() << ":" << number << ": " << line;
-        }
+Table ReadTable() {
+  std::ifstream in(kRoot / "docs/architecture.dot");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string dot = text.str();
+  Table table;
+  const std::regex arrow(R"re("([^"]+)"\s*->\s*"([^"]+)")re");
+  for (std::sregex_iterator it(dot.begin(), dot.end(), arrow), end; it != end; ++it) {
+    table.arrows.emplace((*it)[1], (*it)[2]);
+  }
+  const std::regex node(R"re("([^"]+)"\s*;)re");
+  for (std::sregex_iterator it(dot.begin(), dot.end(), node), end; it != end; ++it) {
+    table.folders.insert((*it)[1]);
+  }
+  return table;
+}
+
+struct Include {
+  std::string file;
+  int line;
+  std::string target;
+};
+
+// Every include "..." of the project's own sources, outside the tests and measurements, which
+// may include anything.
+std::vector<Include> ProjectIncludes() {
+  std::vector<Include> includes;
+  const std::set<std::string> outside = {"build", "tests", "bench", "fuzz", ".git", ".ci"};
+  for (auto it = fs::recursive_directory_iterator(kRoot); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string relative = fs::relative(it->path(), kRoot).generic_string();
+    if (it->is_directory()) {
+      if (outside.count(relative) != 0 || it->path().filename() == "node_modules") {
+        it.disable_recursion_pending();
       }
-      ++files;
+      continue;
     }
-    EXPECT_GT(files, 0) << layer.folder << " holds no files";
+    const auto extension = it->path().extension();
+    if (extension != ".cpp" && extension != ".h") continue;
+    std::ifstream in(it->path());
+    std::string line;
+    const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::smatch match;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (std::regex_search(line, match, include)) includes.push_back({relative, number, match[1]});
+    }
+  }
+  return includes;
+}
+
+TEST(Layers, EveryIncludeFollowsAnArrowOfTheTable) {
+  const Table table = ReadTable();
+  ASSERT_GT(table.arrows.size(), 10u) << "docs/architecture.dot: no arrows read";
+  const auto includes = ProjectIncludes();
+  ASSERT_FALSE(includes.empty());
+  for (const Include& include : includes) {
+    const std::string from = FolderOf(include.file);
+    const std::string to = FolderOf(include.target);
+    EXPECT_EQ(table.folders.count(from), 1u)
+        << include.file << ": its folder " << from << " is not in docs/architecture.dot";
+    if (from == to || to.empty()) continue;
+    EXPECT_EQ(table.arrows.count({from, to}), 1u)
+        << include.file << ":" << include.line << ": includes \"" << include.target << "\", but "
+        << from << " may not include " << to << " (docs/architecture.dot)";
+  }
+}
+
+TEST(Layers, EveryArrowOfTheTableIsAnInclude) {
+  const Table table = ReadTable();
+  std::set<std::pair<std::string, std::string>> used;
+  for (const Include& include : ProjectIncludes()) {
+    used.emplace(FolderOf(include.file), FolderOf(include.target));
+  }
+  for (const auto& [from, to] : table.arrows) {
+    EXPECT_EQ(used.count({from, to}), 1u)
+        << "docs/architecture.dot: the arrow " << from << " -> " << to
+        << " stands for no include; the picture would show more than the code does";
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/player/chapters.h"
+#include "host/player/sound_choice.h"
 #include "host/web/dialogue_choice.h"
 #include "host/web/page_options.h"
 #include "host/web/text_screen.h"
@@ -29,13 +30,13 @@ TEST(WebPageOptions, SoundAnswersTheQuestions) {
   };
   for (const Case& c : cases) {
     std::string error;
-    const auto answers = host::SoundAnswers(c.value, error);
+    const auto sound = host::ParseSoundChoice(c.value, error, "sound=");
     if (c.answers.empty()) {
-      EXPECT_FALSE(answers) << c.value;
-      EXPECT_FALSE(error.empty()) << c.value;
+      EXPECT_FALSE(sound) << c.value;
+      EXPECT_EQ(error.rfind("sound=\"", 0), 0u) << c.value << ": " << error;
     } else {
-      ASSERT_TRUE(answers) << c.value << ": " << error;
-      EXPECT_EQ(*answers, c.answers) << c.value;
+      ASSERT_TRUE(sound) << c.value << ": " << error;
+      EXPECT_EQ(host::AnswerLines(*sound), c.answers) << c.value;
     }
   }
 }
@@ -83,9 +84,9 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
        "expected key=N[:NAME] with a frame number from 1, got \"" + huge.substr(0, 80) + "...\"",
        {"key=" + huge}},
       {"sound=sb:" + huge,
-       "sound=\"sb:" + huge.substr(0, 77) + "...\": the rate is not a whole number",
+       "sound=\"sb:" + huge.substr(0, 77) + "...\": the mixing rate must be a whole number from 4000 to 25000",
        {"sound=sb:" + huge}},
-      {"sound=sb:3000&x=1", "sound=\"sb:3000\": the rate must be from 4000 to 25000",
+      {"sound=sb:3000&x=1", "sound=\"sb:3000\": the mixing rate must be a whole number from 4000 to 25000",
        {"sound=sb:3000"}},
       {"key=12&sound=none&time=12:00:00.00", "key= and time= go with capture=virtual",
        {"key=12", "time=12:00:00.00"}},

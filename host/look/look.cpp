@@ -1,4 +1,5 @@
 #include "host/look/look.h"
+#include "host/look/picture.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +12,6 @@ namespace host {
 
 namespace {
 
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 400;
 // The soft edge between two pixels of a scan line, in picture pixels: the beam's spot and the
 // DAC's rise time smear a change of colour over about this much of the line.
 constexpr double kEdgeWidth = 0.4;
@@ -23,14 +22,6 @@ constexpr double kNarrowGapFull = 6.0;
 constexpr double kNarrowGap = 0.25;
 // The rows of the output whose changes go to the display as one rectangle.
 constexpr int kBandRows = 32;
-
-// a and b mixed channel by channel, b weighing w of 256; a's top byte kept.
-inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
-  const uint32_t v = 256 - w;
-  const uint32_t redBlue = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
-  const uint32_t green = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 8) & 0x00FF00u;
-  return (a & 0xFF000000u) | redBlue | green;
-}
 
 // Each of a pixel's three channels lit by its line.
 inline uint32_t LitPixel(uint32_t c, int gain) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/look/picture.h"
+
 namespace host {
 
 // How the 320 x 400 picture is drawn on a screen. `sharp`: even, sharp pixels. `vga`: as a
@@ -96,12 +98,7 @@ class VgaScaler {
   void Draw(const uint8_t* picture, const uint32_t colours[256], uint32_t* out, ptrdiff_t pitch);
   void Invalidate() { drawn_ = false; }
   // The rectangles of the output that the last Draw wrote, top to bottom.
-  struct Area {
-    int x;
-    int y;
-    int width;
-    int height;
-  };
+  using Area = OutputArea;
   const std::vector<Area>& Changed() const { return changed_; }
   int Width() const { return tables_.width; }
   int Height() const { return tables_.height; }

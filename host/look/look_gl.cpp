@@ -1,4 +1,5 @@
 #include "host/look/look_gl.h"
+#include "host/look/picture.h"
 
 #include <GLES3/gl3.h>
 
@@ -11,8 +12,6 @@ namespace host {
 
 namespace {
 
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 400;
 
 // A DAC value as 8 bits, as DacToArgb has it.
 constexpr uint8_t Dac8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }

@@ -1,4 +1,5 @@
 #include "host/look/sharp_layout.h"
+#include "host/look/picture.h"
 
 #include <algorithm>
 
@@ -6,8 +7,6 @@ namespace host {
 
 namespace {
 
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 400;
 
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 

@@ -1,4 +1,5 @@
 #include "host/look/sharp_scaler.h"
+#include "host/look/picture.h"
 
 #include "host/look/look.h"
 
@@ -15,8 +16,6 @@ namespace host {
 
 namespace {
 
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 400;
 // Changes closer than this many picture columns are redrawn as one: a run of output costs less
 // than another rectangle to find, draw and send.
 constexpr int kJoinGap = 8;
@@ -36,16 +35,10 @@ constexpr int kPlainRow = 8;
 // Rows scaled anew in each Draw, used in turn: an output row is made of two picture rows next
 // to each other, and they are asked for in order.
 constexpr int kFreshRows = 4;
+#if defined(__SSE2__)
 // Runs of output at least this long go out past the caches (see Out).
 constexpr int kStreamFrom = 64;
-
-// a and b mixed, b weighing w of 256, two channels at a time; a's top byte kept.
-inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
-  const uint32_t v = 256 - w;
-  const uint32_t redBlue = (((a & 0xFF00FFu) * v + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
-  const uint32_t green = (((a & 0x00FF00u) * v + (b & 0x00FF00u) * w) >> 8) & 0x00FF00u;
-  return (a & 0xFF000000u) | redBlue | green;
-}
+#endif
 
 // a and b mixed byte by byte, all four of them, b weighing w of 256.
 inline uint32_t BlendBytes(uint32_t a, uint32_t b, uint32_t w) {
@@ -181,23 +174,15 @@ inline uint32_t DifferingBytes(const uint8_t* a, const uint8_t* b) {
 
 }  // namespace
 
-std::vector<SharpScaler::Tap> SharpScaler::Taps(int outputs, int pictureSize, int factor) {
-  std::vector<Tap> taps;
-  for (const LookTap& tap : SharpTaps(outputs, pictureSize, factor)) {
-    taps.push_back({tap.first, tap.second, tap.weight});
-  }
-  return taps;
-}
-
 void SharpScaler::Configure(const SharpLayout& layout) {
-  columns_ = Taps(layout.width, kPictureWidth, layout.factorX);
-  rows_ = Taps(layout.height, kPictureHeight, layout.factorY);
+  columns_ = SharpTaps(layout.width, kPictureWidth, layout.factorX);
+  rows_ = SharpTaps(layout.height, kPictureHeight, layout.factorY);
   width_ = columns_.size();
   const int width = static_cast<int>(width_);
   outFrom_.assign(kPictureWidth, width);
   outUpTo_.assign(kPictureWidth, 0);
   for (int x = 0; x < width; ++x) {
-    const Tap& tap = columns_[static_cast<size_t>(x)];
+    const LookTap& tap = columns_[static_cast<size_t>(x)];
     outFrom_[tap.second] = std::min(outFrom_[tap.second], x);
     outUpTo_[tap.first] = std::max(outUpTo_[tap.first], x + 1);
   }
@@ -213,7 +198,7 @@ void SharpScaler::Configure(const SharpLayout& layout) {
   blends_.clear();
   solids_.clear();
   for (int x = 0; x < width;) {
-    const Tap& tap = columns_[static_cast<size_t>(x)];
+    const LookTap& tap = columns_[static_cast<size_t>(x)];
     if (tap.weight != 0) {
       blends_.push_back({static_cast<uint16_t>(x), tap.first, tap.second,
                          static_cast<uint16_t>(tap.weight)});
@@ -257,11 +242,11 @@ void SharpScaler::ScaleSpan(int row, int begin, int end, uint32_t* out) const {
   const uint8_t* from = PictureRow(row);
   int x = begin;
   while (x < end) {
-    const Tap& tap = columns_[static_cast<size_t>(x)];
+    const LookTap& tap = columns_[static_cast<size_t>(x)];
     const uint8_t first = from[tap.first];
     const uint8_t second = from[tap.second];
     if (first != second) {
-      out[x] = Blend(colours_[first], colours_[second], tap.weight);
+      out[x] = Mix(colours_[first], colours_[second], tap.weight);
       ++x;
       continue;
     }
@@ -295,7 +280,7 @@ void SharpScaler::ScaleRow(int row, uint32_t* out) const {
   }
   size_t k = 0;
 #if defined(__SSE2__)
-  // Four edges at a time, each channel as in Blend.
+  // Four edges at a time, each channel as in Mix.
   const __m128i zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi16(256);
   const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
@@ -318,7 +303,7 @@ void SharpScaler::ScaleRow(int row, uint32_t* out) const {
         half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weights[0]);
     const __m128i high =
         half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weights[1]);
-    // The first colour's top byte, as Blend keeps it.
+    // The first colour's top byte, as Mix keeps it.
     const __m128i mixed = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(low, high), rgb),
                                        _mm_andnot_si128(rgb, a));
     alignas(16) uint32_t four[4];
@@ -328,7 +313,7 @@ void SharpScaler::ScaleRow(int row, uint32_t* out) const {
 #endif
   for (; k < blends_.size(); ++k) {
     const Edge& edge = blends_[k];
-    out[edge.x] = Blend(colours_[from[edge.first]], colours_[from[edge.second]], edge.weight);
+    out[edge.x] = Mix(colours_[from[edge.first]], colours_[from[edge.second]], edge.weight);
   }
 }
 
@@ -421,7 +406,7 @@ void SharpScaler::FindChanges() {
   rowChanges_[kPictureHeight] = static_cast<uint32_t>(changes_.size());
 }
 
-void SharpScaler::OutputRuns(const Tap& tap, bool both) {
+void SharpScaler::OutputRuns(const LookTap& tap, bool both) {
   lineRuns_.clear();
   const Run* a = changes_.data() + rowChanges_[tap.first];
   const Run* aEnd = changes_.data() + rowChanges_[tap.first + 1u];
@@ -522,7 +507,7 @@ void SharpScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint
   lastBandRects_ = 0;
   const int width = static_cast<int>(width_);
   int y = 0;
-  for (const Tap& tap : rows_) {
+  for (const LookTap& tap : rows_) {
     OutputRuns(tap, tap.weight != 0);
     // Most of a row changed: the whole row, in long stores, costs less than its parts.
     int covered = 0;

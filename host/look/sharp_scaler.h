@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/look/look.h"
+#include "host/look/picture.h"
 #include "host/look/sharp_layout.h"
 
 namespace host {
@@ -29,24 +31,13 @@ class SharpScaler {
   void Invalidate() { drawn_ = false; }
 
   // Rectangles of the output written by the last Draw, top to bottom, not overlapping.
-  struct Area {
-    int x;
-    int y;
-    int width;
-    int height;
-  };
+  using Area = OutputArea;
   const std::vector<Area>& Changed() const { return changed_; }
 
   int Width() const { return static_cast<int>(width_); }
   int Height() const { return static_cast<int>(rows_.size()); }
 
  private:
-  // The two picture pixels an output pixel is made of, and the second one's weight of 256.
-  struct Tap {
-    uint16_t first;
-    uint16_t second;
-    uint32_t weight;
-  };
   // An output pixel on an edge between two picture pixels: its column, the two picture columns
   // and the second one's weight of 256.
   struct Edge {
@@ -66,7 +57,6 @@ class SharpScaler {
     int first;
     int last;
   };
-  static std::vector<Tap> Taps(int outputs, int pictureSize, int factor);
   // Finds the runs of changed columns in each picture row.
   void FindChanges();
   // Whether picture rows `row` and `row + 1` are the same (the 200-row modes show each memory
@@ -91,14 +81,14 @@ class SharpScaler {
   // Picture row `row` scaled across: output column x at [x].
   uint32_t* Scaled(int row) { return scaled_.data() + static_cast<size_t>(row) * stride_; }
   // The output columns that output row `y` redraws, from its two picture rows' changes.
-  void OutputRuns(const Tap& tap, bool single);
+  void OutputRuns(const LookTap& tap, bool single);
   // Output row y changed in lineRuns_.
   void AddChanged(int y);
   void FlushBand();
   const uint8_t* PictureRow(int row) const { return picture_ + static_cast<ptrdiff_t>(row) * 320; }
 
-  std::vector<Tap> rows_;
-  std::vector<Tap> columns_;
+  std::vector<LookTap> rows_;
+  std::vector<LookTap> columns_;
   // The output columns that use picture column c or any after it begin at outFrom_[c], those
   // that use c or any before it end at outUpTo_[c] (taps only ever move right); outFrom_ has
   // one more, the width.

@@ -356,7 +356,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* korvid_look_reference(const uint8_t* rgba, i
   static std::vector<uint32_t> out;
   const host::SharpLayout layout = host::LayoutSharp(width, height);
   out.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
-  std::vector<uint32_t> colours(320 * 400);
+  std::vector<uint32_t> colours(pc::Vga::kPictureSize);
   std::memcpy(colours.data(), rgba, colours.size() * 4);
   host::DrawLookColours(
       host::LookTablesFor(theLook, layout.width, layout.height, layout.factorX, layout.factorY),

@@ -1,9 +1,9 @@
 #include "host/web/page_options.h"
 
-#include <charconv>
 
 #include "host/files/long_options.h"
 #include "host/player/chapters.h"
+#include "host/player/sound_choice.h"
 
 namespace host {
 
@@ -33,46 +33,8 @@ std::string Decode(std::string_view text) {
   return out;
 }
 
-constexpr int kDefaultRate = 22050;
-constexpr int kLowestRate = 4000;
-constexpr int kHighestRate = 25000;
-
 }  // namespace
 
-std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std::string& error) {
-  const auto colon = value.find(':');
-  const std::string_view device = value.substr(0, colon);
-  if (device == "none") {
-    if (colon != std::string_view::npos) {
-      error = "sound=" + Quoted(value) + ": none takes no rate";
-      return std::nullopt;
-    }
-    return std::vector<std::string>{"0"};
-  }
-  std::string answer;
-  if (device == "speaker") {
-    answer = "1";
-  } else if (device == "sb") {
-    answer = "2";
-  } else {
-    error = "sound=" + Quoted(value) + ": expected none, speaker[:RATE] or sb[:RATE]";
-    return std::nullopt;
-  }
-  int rate = kDefaultRate;
-  if (colon != std::string_view::npos) {
-    const std::string_view text = value.substr(colon + 1);
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), rate);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-      error = "sound=" + Quoted(value) + ": the rate is not a whole number";
-      return std::nullopt;
-    }
-    if (rate < kLowestRate || rate > kHighestRate) {
-      error = "sound=" + Quoted(value) + ": the rate must be from 4000 to 25000";
-      return std::nullopt;
-    }
-  }
-  return std::vector<std::string>{answer, std::to_string(rate)};
-}
 
 std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string& error,
                                             std::string_view fragment,
@@ -101,8 +63,9 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
     const std::string name = Decode(pair.substr(0, eq));
     const std::string value = eq == std::string_view::npos ? "" : Decode(pair.substr(eq + 1));
     if (name == "sound") {
-      options.answers = SoundAnswers(value, error);
-      if (!options.answers) return refuse({pair});
+      const auto sound = ParseSoundChoice(value, error, "sound=");
+      if (!sound) return refuse({pair});
+      options.answers = AnswerLines(*sound);
     } else if (name == "capture") {
       if (value != "virtual") {
         error = "capture=" + Quoted(value) + ": the only capture is virtual";

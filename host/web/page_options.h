@@ -36,8 +36,4 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
                                             std::string_view fragment = {},
                                             std::vector<std::string>* wrong = nullptr);
 
-// The answers for a ?sound= value: none gives "0", speaker "1" and the rate, sb "2" and the
-// rate (22050 when none is given); a rate from 4000 to 25000.
-std::optional<std::vector<std::string>> SoundAnswers(std::string_view value, std::string& error);
-
 }  // namespace host

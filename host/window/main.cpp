@@ -16,16 +16,10 @@
 #include "host/player/show_runs.h"
 #include "host/files/standard_streams.h"
 #include "host/files/version.h"
-#include "host/window/display_loop.h"
-#include "host/window/early_end.h"
 #include "host/window/failure_notice.h"
 #include "host/window/options.h"
-#include "host/window/sdl_audio.h"
-#include "host/window/show_link.h"
-#include "host/window/video_window.h"
-#include "host/window/window_host.h"
+#include "host/window/window_program.h"
 #include "pc/machine.h"
-#include "pc/program_exit.h"
 
 namespace {
 
@@ -110,39 +104,20 @@ int main(int argc, char** argv) {
     return kUsageExit;
   }
 
-  host::TerminalState terminal;
-  host::SignalWatcher::BlockEndingSignals();  // before any other thread starts
-
-  // Nobody should answer the questions of a show that cannot be seen.
-  host::SdlVideo video;
-  if (!video.Ok()) {
-    std::cerr << program << ": " << video.Error() << '\n';
+  host::WindowProgram window;
+  if (!window.Ok()) {
+    std::cerr << program << ": " << window.Error() << '\n';
     return kUnavailableExit;
   }
-
-  host::SdlAudio audio;  // outlives the machine, whose music kit plays on it
-
-  host::ShowLink link;
-  // A break that the display's thread does not come to take within a second (it waits inside SDL
-  // for a window manager that has not shown the window yet) ends the program from the watcher.
-  host::SignalWatcher signals([&link] { link.Notify(host::ShowLink::Wake::kBreak); },
-                              [&terminal] { host::EndProgramNow(terminal, pc::kBreakExitCode); },
-                              1000);
 
   TypedLines answers(options->sound ? host::TypedAnswers(*options->sound) : "", std::cout);
   std::istream typed(&answers);
 
-  host::WindowHost windowHost(link);
-  windowHost.SetAudio(&audio);
-  windowHost.KeepWindowOpen(options->loop);
-  host::ShowRunner runner;
-  runner.host = &windowHost;
-  runner.lead = &windowHost.Lead();
-  runner.folder = *showFolder;
+  window.Host().KeepWindowOpen(options->loop);
+  host::ShowRunner runner = window.Runner(*showFolder);
   runner.trouble = [&program](std::string_view what) {
     std::cerr << program << ": " << host::Printable(what) << '\n';
   };
-  runner.begin = [&windowHost](pc::Machine&, int) { windowHost.BeginRun(); };
   std::optional<std::string> stopLine;  // the last run's run-time error stop, told
   runner.end = [&stopLine](pc::Machine& machine) {
     stopLine.reset();
@@ -156,8 +131,7 @@ int main(int argc, char** argv) {
   settings.fail = [&failure](const std::string& line) { failure.Tell(line); };
   settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
                      options->windowGiven, options->scaling, options->look};
-  host::DisplayLoop display(link, terminal, nullptr, settings);
-  const int exitCode = display.Run([&] {
+  const int exitCode = window.Run(settings, [&] {
     return host::PlayShow(runner, plan, options->sound ? typed : std::cin, std::cout);
   });
   // The run-time's own line is on standard output; what it means, and for which file, here.

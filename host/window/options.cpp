@@ -27,33 +27,8 @@ const option kLong[] = {{"help", no_argument, nullptr, kHelp},
                         {"loop", no_argument, nullptr, kLoop},
                         {nullptr, 0, nullptr, 0}};
 
-constexpr int kLowestRate = 4000;  // the range the show itself accepts
-constexpr int kHighestRate = 25000;
 constexpr int kSmallestWindow = 160;  // the window's own minimum
 constexpr int kLargestWindow = 16384;
-
-bool ParseSound(std::string_view text, SoundChoice& out, std::string& error) {
-  const auto colon = text.find(':');
-  const std::string_view device = text.substr(0, colon);
-  if (device == "none" && colon == std::string_view::npos) {
-    out = {0, 0};
-    return true;
-  }
-  if (device != "speaker" && device != "sb") {
-    error = "--sound " + Quoted(text) + ": not none, speaker[:RATE] or sb[:RATE]";
-    return false;
-  }
-  out.device = device == "speaker" ? 1 : 2;
-  out.rate = kDefaultMixingRate;
-  if (colon == std::string_view::npos) return true;
-  if (!ParseWholeNumber(text.substr(colon + 1), out.rate) || out.rate < kLowestRate ||
-      out.rate > kHighestRate) {
-    error = "--sound " + Quoted(text) + ": the mixing rate must be a whole number from " +
-            std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate);
-    return false;
-  }
-  return true;
-}
 
 bool ParseSize(std::string_view text, WindowOptions& out, std::string& error) {
   const auto x = text.find('x');
@@ -114,12 +89,6 @@ std::string WindowUsage(const std::string& program) {
          "other key only ends the pause. Other keys go to the show.\n";
 }
 
-std::string TypedAnswers(const SoundChoice& sound) {
-  std::string typed = std::to_string(sound.device) + "\n";
-  if (sound.device != 0) typed += std::to_string(sound.rate) + "\n";
-  return typed;
-}
-
 std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::string& error) {
   if (const auto mistake = FindOptionMistake(argc, argv, kLong)) {
     error = mistake->known ? "option --" + ShownName(mistake->name) + " takes no value"
@@ -136,12 +105,10 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
       case kFullScreen: options.fullScreen = true; break;
-      case kSound: {
-        SoundChoice sound;
-        if (!ParseSound(arg, sound, error)) return std::nullopt;
-        options.sound = sound;
+      case kSound:
+        options.sound = ParseSoundChoice(arg, error);
+        if (!options.sound) return std::nullopt;
         break;
-      }
       case kWindow:
         if (!ParseSize(arg, options, error)) return std::nullopt;
         break;

@@ -4,15 +4,10 @@
 #include <string>
 
 #include "host/look/look.h"
+#include "host/player/sound_choice.h"
 #include "host/look/sharp_layout.h"
 
 namespace host {
-
-// The answers to the show's two questions, given on the command line.
-struct SoundChoice {
-  int device = 0;  // as typed: 0 no sound, 1 PC speaker, 2 Sound Blaster
-  int rate = 0;    // the mixing rate; 0 with no sound
-};
 
 struct WindowOptions {
   bool help = false;
@@ -30,17 +25,11 @@ struct WindowOptions {
   bool loop = false;
 };
 
-// The mixing rate of `--sound speaker` and `--sound sb`.
-inline constexpr int kDefaultMixingRate = 22050;
-
 // Parses the command line (whole option names only); on a mistake gives nothing and puts the
 // reason, one line, in error.
 std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::string& error);
 
 // The usage text, for --help and after a mistake; `program` is the name it was started as.
 std::string WindowUsage(const std::string& program);
-
-// What the user would have typed for the two questions: "2\n22050\n".
-std::string TypedAnswers(const SoundChoice& sound);
 
 }  // namespace host

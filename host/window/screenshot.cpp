@@ -1,4 +1,5 @@
 #include "host/window/screenshot.h"
+#include "host/look/picture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 400;
 
 // Written beside the target under another name and renamed over it once complete.
 template <typename Write>

@@ -1,4 +1,5 @@
 #include "host/window/video_window.h"
+#include "host/look/picture.h"
 
 #include <algorithm>
 #include <array>
@@ -15,8 +16,6 @@ namespace host {
 
 namespace {
 
-constexpr int kPictureWidth = 320;
-constexpr int kPictureHeight = 400;
 // The widest and highest surface drawn. SDL's window surface of a window larger than this
 // (which another program can make, up to 32767 a side) overflows its own size arithmetic.
 constexpr int kLargestSurface = 16384;

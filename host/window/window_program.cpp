@@ -1,0 +1,36 @@
+#include "host/window/window_program.h"
+
+#include "pc/program_exit.h"
+
+namespace host {
+
+WindowProgram::WindowProgram(PacingLog* log)
+    // A break that the display's thread does not come to take within a second (it waits inside
+    // SDL for a window manager that has not shown the window yet) ends the program from the
+    // watcher.
+    : signals_([this] { link_.Notify(ShowLink::Wake::kBreak); },
+               [this] { EndProgramNow(terminal_, pc::kBreakExitCode); }, 1000),
+      log_(log),
+      host_(link_, log) {
+  host_.SetAudio(&audio_);
+}
+
+ShowRunner WindowProgram::Runner(const std::filesystem::path& folder) {
+  ShowRunner runner;
+  runner.host = &host_;
+  runner.lead = &host_.Lead();
+  runner.folder = folder;
+  runner.begin = [this](pc::Machine&, int) { host_.BeginRun(); };
+  return runner;
+}
+
+int WindowProgram::Run(DisplaySettings settings, const std::function<int()>& show) {
+  display_.emplace(link_, terminal_, log_, std::move(settings));
+  return display_->Run(show);
+}
+
+std::string WindowProgram::WindowDescription() const {
+  return display_ ? display_->WindowDescription() : std::string();
+}
+
+}  // namespace host
