@@ -333,7 +333,8 @@ TEST_P(HostileRun, GivesItsExitCodeOneLineAndOutputsWholeOrAbsent) {
   EXPECT_EQ(run.exitCode, h.exitCode) << run.err;
   std::string said = run.err;
   if (h.questionsOnError) {
-    const std::string questions = "Sound Device?\n0=No Sound\n1=PC Speaker\n2=Soundblaster at 220H\n";
+    const std::string questions =
+        "Sound Device?\n0=No Sound\n1=PC Speaker\n2=Soundblaster at 220H\n";
     EXPECT_EQ(said.rfind(questions, 0), 0u) << said;
     said.erase(0, std::min(said.size(), questions.size()));
   }
@@ -623,7 +624,8 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         // A clip the run never reaches is one line and exit code 1, whatever is written.
         Hostile{"ATraceOfAClipPastTheEnd", Nothing, {"--frames", "6740-6740", "--trace", "t.csv"},
-                "0\n", "", "", 1, "--frames 6740-6740: the run ended at frame 6739, before the clip",
+                "0\n", "", "", 1,
+                "--frames 6740-6740: the run ended at frame 6739, before the clip",
                 [](const fs::path& dir, const Outcome&) { ExpectWholeTrace(dir / "t.csv", 6739); }},
         Hostile{"APictureOfAClipPastTheEnd", Nothing,
                 {"--frames", "7000-7001", "--png", "10:a.png"}, "0\n", "", "", 1,
@@ -661,7 +663,9 @@ INSTANTIATE_TEST_SUITE_P(
                 255, "SIGTERM: stopped at frame 2001", nullptr, true},
         Hostile{"AVideoInAFifoEndsOnTerm", [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
                 {"--video", "f.nut"}, "0\n", "",
-                "({ head -c 50000 > /dev/null; sleep 20; } < f.nut > /dev/null 2>&1 &); " + TermAfter("2"), 255,
+                "({ head -c 50000 > /dev/null; sleep 20; } < f.nut > /dev/null 2>&1 &); " +
+                    TermAfter("2"),
+                255,
                 "SIGTERM: stopped at frame", nullptr, true},
         // A video on standard output, through a link: into a pipe it is delivered there whole,
         // the questions on standard error; an MP4, which must go back to its beginning, is
@@ -727,7 +731,8 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"ASilentEncoderAfterTheLastPicture",
                 FakeEncoder("cat <&3 > /dev/null\nexec sleep 60"),
                 {"--video", "v.nut", "--frames", "1-20"}, "0\n", "", kFakeOnPath, 1,
-                "v.nut: ffmpeg took every picture, then did nothing for 6 s without ending; it was ended",
+                "v.nut: ffmpeg took every picture, then did nothing for 6 s without ending; it "
+                "was ended",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_FALSE(fs::exists(dir / "v.nut"));
                 },

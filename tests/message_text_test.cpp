@@ -22,8 +22,12 @@ TEST(MessageText, PrintableKeepsCharactersAndEscapesControlsAndStrayBytes) {
       {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5"},
       // C1 controls (CSI is U+009B, and 9B alone in an 8-bit terminal), stray and cut sequences,
       // overlong forms and surrogates.
-      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},
-      {"\x9b" "2J", "\\x9b2J"},
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},
+      {"\x9b"
+       "2J",
+       "\\x9b2J"},
       {"\xc3", "\\xc3"},
       {"\xe2\x82", "\\xe2\\x82"},
       {"\xc0\xaf", "\\xc0\\xaf"},

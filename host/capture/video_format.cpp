@@ -93,8 +93,9 @@ std::optional<VideoFormat> SharedFormat(const std::string& path, const std::stri
     format.muxer = "webm";
     format.codec = VideoCodec::kVp9;
   } else if (extension == ".webm" && profile == VideoProfile::kWeb) {
-    error = "--video " + ShownName(path) + ": WebM keeps times in whole milliseconds, which makes the "
-            "frames uneven at the show's own rate; use .mp4, or .webm at --video-rate 60";
+    error = "--video " + ShownName(path) +
+            ": WebM keeps times in whole milliseconds, which makes the frames uneven at the "
+            "show's own rate; use .mp4, or .webm at --video-rate 60";
     return std::nullopt;
   } else {
     error = "--video " + ShownName(path) + ": " + what + " makes H.264 in .mp4, .m4v or .mov" +
@@ -137,8 +138,8 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& 
   } else if (special) {
     format.muxer = "mp4";
   } else {
-    error = "--video " + ShownName(path) + ": the name must end in .mp4, .m4v or .mov (H.264) or .nut "
-            "(FFV1, lossless)";
+    error = "--video " + ShownName(path) +
+            ": the name must end in .mp4, .m4v or .mov (H.264) or .nut (FFV1, lossless)";
     return std::nullopt;
   }
   // Moving the index needs to read the file back.

@@ -168,13 +168,11 @@ GroupActivity ActivityOf(pid_t group) {
     // stime cutime cstime ...": the name may hold anything, up to its last ')'.
     const char* after = read ? std::strrchr(line, ')') : nullptr;
     char state = 0;
-    int parent = 0;
     int processGroup = 0;
     unsigned long long user = 0, system = 0, childUser = 0, childSystem = 0;
     if (after == nullptr ||
-        std::sscanf(after + 1, " %c %d %d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu",
-                    &state, &parent, &processGroup, &user, &system, &childUser,
-                    &childSystem) != 7 ||
+        std::sscanf(after + 1, " %c %*d %d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu",
+                    &state, &processGroup, &user, &system, &childUser, &childSystem) != 6 ||
         processGroup != group) {
       continue;
     }
@@ -201,7 +199,8 @@ bool ChildProcess::Wait(std::string& error, std::chrono::milliseconds patience,
   for (;;) {
     // Seen ended but not yet waited for, so that its number still names its group.
     siginfo_t info{};
-    const int seen = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    const int seen =
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
     if (seen == 0 && info.si_pid == pid_) break;
     if (seen < 0 && errno != EINTR) {
       lost = errno;

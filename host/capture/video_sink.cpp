@@ -96,7 +96,8 @@ double VideoProgress::Speed(uint64_t frames) const {
 VideoSink::VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
                      CaptureSound& sound, bool progress, FrameRange frames)
     : encoder_(std::move(encoder)), output_(std::move(output)), path_(output_.Path()),
-      shown_(ShownName(path_)), first_(frames.first), format_(std::move(format)), scale_(scale), sound_(&sound) {
+      shown_(ShownName(path_)), first_(frames.first), format_(std::move(format)), scale_(scale),
+      sound_(&sound) {
   if (progress) {
     const uint64_t shown = VideoFrames(frames);
     if (format_.rate == kNativeRate) {
@@ -288,7 +289,9 @@ bool VideoSink::Complete(std::string& error, bool report) {
   std::string said;
   if (errors_) {
     said = Renamed(LastLine(errors_->Text()), encoderOutput_, shown_);
-    if (encoderOutput_.rfind("file:", 0) == 0) said = Renamed(said, encoderOutput_.substr(5), shown_);
+    if (encoderOutput_.rfind("file:", 0) == 0) {
+      said = Renamed(said, encoderOutput_.substr(5), shown_);
+    }
   }
   errors_.reset();
   bool ok = failure_.empty() && written && encoded && frames_ > 0 && said.empty();
