@@ -806,13 +806,20 @@ TEST(CaptureOptions, MistakesNameWhatIsWrongInTheFirstLine) {
       {{"--dir", ".", "--dir", "."}, "--dir given twice"},
       {{"--time-of-day", "10:00:00.00", "--time-of-day", "11:00:00.00"}, "given twice"},
       {{"--frames", "1-5\n"}, "got \"1-5\\x0a\""},
+      // Refused whatever else is asked, and quoted escaped and cut.
+      {{"--help", "--frames", "bogus"}, "got \"bogus\""},
+      {{"--chapters", "--video-look", "crt"}, "got \"crt\""},
+      {{"--frames", "\x1b]0;pwn\a"}, "got \"\\x1b]0;pwn\\x07\""},
+      {{"--frames", std::string(100000, '9')}, "got \"" + std::string(80, '9') + "...\""},
+      {{"--" + std::string(100000, 't')}, "unknown option '--" + std::string(80, 't') + "...'"},
   };
   for (const auto& m : mistakes) {
     const auto result = RunCapture(m.args);
     EXPECT_EQ(result.exitCode, 64) << m.args[0];
     EXPECT_EQ(Lines(result.err), 1 + Lines(host::CaptureUsage())) << result.err;
     const std::string first = result.err.substr(0, result.err.find('\n'));
-    EXPECT_NE(first.find(m.line), std::string::npos) << result.err;
+    EXPECT_NE(first.find(m.line), std::string::npos) << result.err.substr(0, 400);
+    EXPECT_LT(first.size(), 400u) << "the line quotes part of a value at most";
     EXPECT_NE(result.err.find("Usage: korvid-capture"), std::string::npos);
     EXPECT_TRUE(result.trace.empty()) << "ran although " << m.args[0];
   }
