@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   captureTrace, capture, fileUrl, launch, open, readIndexedPng, readPicture, serve,
-  waitForFrame, watch,
+  waitForFrame, waitUntil, watch,
 } from './support.mjs';
 
 const kTime = '12:00:00.00';
@@ -263,20 +263,20 @@ test('without WebGL 2 the page keeps the sharp canvas, and auto is sharp below 3
         return type === 'webgl2' ? null : getContext.call(this, type, ...rest);
       };
     };
-    for (const [query, viewport, prepare] of [
+    for (const [address, viewport, prepare] of [
       ['?sound=none&look=vga&start=2000', { width: 1600, height: 1200 }, noWebGl2],
       ['?sound=none&start=2000', { width: 1280, height: 960 }, undefined]]) {
-      const { page, errors } = await open(chrome.browser, server.url(query), viewport, prepare);
+      const { page, errors } = await open(chrome.browser, server.url(address), viewport, prepare);
       await waitForFrame(page, 2000);
       await page.waitForFunction(() => window.korvidLookDrawn === 'sharp', { timeout: 10000 });
-      assert.equal(await page.evaluate(() => window.korvidLookCheck()), null, query);
+      assert.equal(await page.evaluate(() => window.korvidLookCheck()), null, address);
       // The sharp canvas shows the plasma (not black).
       const lit = await page.evaluate(() => {
         const c = document.getElementById('korvid-screen');
         const d = c.getContext('2d').getImageData(c.width / 2 - 50, c.height / 2 - 50, 100, 100);
         return d.data.some((v, i) => (i & 3) !== 3 && v > 16);
       });
-      assert.ok(lit, `${query}: the sharp canvas shows the picture`);
+      assert.ok(lit, `${address}: the sharp canvas shows the picture`);
       assert.deepEqual(errors, []);
       await page.close();
     }
@@ -379,13 +379,13 @@ test('with ?sound=sb:16000 the page plays the music', async () => {
   const { rate, peak } = await page.evaluate(async () => {
     const { context, analyser } = window.korvidAudio;
     const samples = new Float32Array(analyser.fftSize);
-    let peak = 0;
+    let loudest = 0;
     for (let i = 0; i < 20; ++i) {
       analyser.getFloatTimeDomainData(samples);
-      for (const v of samples) peak = Math.max(peak, Math.abs(v));
+      for (const v of samples) loudest = Math.max(loudest, Math.abs(v));
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    return { rate: context.sampleRate, peak };
+    return { rate: context.sampleRate, peak: loudest };
   });
   assert.equal(rate, 16000);
   assert.ok(peak > 0.01, `the loudest sample is ${peak}`);
@@ -401,12 +401,14 @@ test('a hidden page holds the show and its music, which go on where they were', 
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
   await setHidden(true);
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  const held = await page.evaluate(() => [window.korvidFrame, window.korvidAudio.context.state]);
+  // The show holds at once, its music with it.
+  await waitUntil(page, 'the music suspended in the hidden page',
+    () => window.korvidAudio.context.state === 'suspended', 300);
+  const held = await page.evaluate(() => window.korvidFrame);
+  // Watched for a second and a half.
   await new Promise((resolve) => setTimeout(resolve, 1500));
   const still = await page.evaluate(() => window.korvidFrame);
-  assert.equal(still, held[0], 'no frame passes while the page is hidden');
-  assert.equal(held[1], 'suspended');
+  assert.equal(still, held, 'no frame passes while the page is hidden');
   await setHidden(false);
   const resumed = await page.evaluate(() => new Promise((resolve) => {
     const from = window.korvidFrame;
@@ -452,12 +454,12 @@ test('a browser that wants a click first gets one asked for, and then plays', as
     await page.goto(fileUrl('?sound=sb:16000'));
     await page.waitForSelector('#korvid-hint', { visible: true });
     assert.equal(await page.evaluate(() => window.korvidAudio.context.state), 'suspended');
-    const before = await page.evaluate(() => window.korvidFrame);
+    const clicked = await page.evaluate(() => window.korvidFrame);
     await page.mouse.click(50, 50);
     await page.waitForSelector('#korvid-hint', { hidden: true });
     assert.equal(await page.evaluate(() => window.korvidAudio.context.state), 'running');
     // The click is the page's, not the show's: the title runs on.
-    await waitForFrame(page, before + 70);
+    await waitForFrame(page, clicked + 70);
     assert.deepEqual(errors, []);
   } finally {
     await strict.close();
