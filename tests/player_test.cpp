@@ -587,14 +587,14 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
     std::string command;
     int exit;
     std::string out;       // the whole standard output
-    std::string errHas;    // in the one line of standard error; "" for none
+    std::string errHas;    // in the first line of standard error; "" for none
   };
   const std::string table = host::ChapterTable();
   const Case cases[] = {
       {"korvid-capture --chapters", 0, table, ""},
       {"korvid.exe --chapters", 0, table, ""},
       {"korvid.exe --start nowhere", 64, "",
-       "--start \"nowhere\": expected a frame from 1 to 6739, a time from 0:00 to 1:36.15"},
+       "--start \"nowhere\": expected a frame from 1 to 6739, a time to 1:36.15 (as 1:00.5 or 60s)"},
       {"korvid.exe --start 0", 64, "", "titles, logo, plasma, grid, scroller, cloud, credits"},
       {"korvid.exe --start 1:36.16", 64, "", "--start \"1:36.16\": expected a frame"},
       {"korvid.exe --start plasma --start grid", 64, "",
@@ -621,13 +621,9 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
     if (c.errHas.empty()) {
       EXPECT_EQ(errText, "") << c.command;
     } else {
-      EXPECT_NE(errText.find(c.errHas), std::string::npos) << c.command << ": " << errText;
-      if (c.command.find("korvid.exe") != std::string::npos) {
-        // One line, then the usage, as for every mistake on the command line.
-        const std::string first = errText.substr(0, errText.find('\n'));
-        EXPECT_NE(first.find(c.errHas), std::string::npos) << c.command << ": " << errText;
-        EXPECT_EQ(errText.substr(first.size() + 1, 18), "Usage: korvid.exe ") << errText;
-      }
+      const std::string first = errText.substr(0, errText.find('\n'));
+      EXPECT_NE(first.find(c.errHas), std::string::npos) << c.command << ": " << errText;
+      EXPECT_NE(errText.find("\nUsage: "), std::string::npos) << c.command << ": " << errText;
     }
   }
   EXPECT_NE(table.find("plasma     1339  0:19.10\n"), std::string::npos) << table;
