@@ -625,8 +625,8 @@ TEST_F(WindowRun, TheVgaLookShowsItsLinesWhereTheyFitOnEveryPath) {
       std::vector<std::string> lines;
       return WaitForLines(dir / "err.txt", ": look ", told + 1, lines);
     };
-    // What the window shows once it has drawn it.
-    // Below the look's message, which F10 shows over the top of the picture for 1.5 s.
+    // What the window shows once it has drawn it, below the look's message, which F10 shows
+    // over the top of the picture for 1.5 s.
     const auto belowMessage = [](const std::vector<uint8_t>& rgb, int width) {
       const size_t top = static_cast<size_t>(60) * static_cast<size_t>(width) * 3;
       return std::vector<uint8_t>(rgb.begin() + static_cast<long>(std::min(top, rgb.size())),
@@ -646,6 +646,9 @@ TEST_F(WindowRun, TheVgaLookShowsItsLinesWhereTheyFitOnEveryPath) {
     };
     uint64_t from = 0;
     ASSERT_TRUE(WaitForFrame(window, dir, 720, from)) << WhatWasSeen(dir);
+    // Once F12's message ("saved korvid-NNNNN.png", 1.5 s and its fading) is gone from the
+    // picture: the time is the message's own, and the logo stands still through it.
+    std::this_thread::sleep_for(milliseconds(2000));
     const auto shot = Screenshot(display, window, dir / "vga.png");
     ASSERT_TRUE(shot && shot->width == 1600 && shot->height == 1200);
     EXPECT_LE(LargestDifference(shot->rgb, vga), 2);
