@@ -102,7 +102,9 @@ void DisplayLoop::DragTo(uint64_t frame) {
   if (link_.previews.Nearest(frame, kPreviewWithin, *preview_) &&
       (shown == nullptr || shown->frame != preview_->frame)) {
     UpdateOverlay(preview_->frame);
+    const uint64_t shownFrame = preview_->frame;
     window_->Show(preview_);
+    if (log_ != nullptr) log_->presents.push_back({shownFrame, 0, MonotonicNow()});
   }
   if (frame > at) {
     link_.AdvanceTo(frame);  // on, unseen, to the frame itself
