@@ -57,7 +57,7 @@ std::string CaptureUsage() {
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
          "                      [--video FILE] [--video-for P] [--video-rate R]\n"
          "                      [--video-scale XxY] [--video-quality Q] [--video-look L]\n"
-         "                      [--frames A-B] [--dir DIR]\n"
+         "                      [--captions FILE] [--flashes FILE] [--frames A-B] [--dir DIR]\n"
          "       korvid-capture --chapters | --help | --version\n"
          "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
          "by default the folder of korvid-capture itself, or the installed show's folder.\n"
@@ -84,9 +84,13 @@ std::string CaptureUsage() {
          "                        half the size in twice the time\n"
          "  --video-look L        sharp (default), or vga: the fine scan lines of a VGA\n"
          "                        monitor, at 10x6 (3200 x 2400) unless --video-scale\n"
-         "  --frames A-B          --wav and --video hold frames A to B; the run stops after B;\n"
-         "                        A and B frame numbers or chapters (from a chapter's first\n"
-         "                        frame, to its last), or one chapter alone: --frames plasma\n"
+         "  --captions FILE       the texts on screen (titles, greetings, credits) as WebVTT,\n"
+         "                        timed to the run without keys (not with --key)\n"
+         "  --flashes FILE        the run's flashes by WCAG 2.3.1, a CSV line a second\n"
+         "  --frames A-B          --wav, --video and --captions hold frames A to B; the run\n"
+         "                        stops after B; A and B frame numbers or chapters (from a\n"
+         "                        chapter's first frame, to its last), or one chapter alone:\n"
+         "                        --frames plasma\n"
          "  --chapters            lists the chapters: name, first frame, time; nothing runs\n"
          "  --dir DIR             the show's folder; output files stay relative to where you are\n"
          "  --help, --version     this text, or the version, and nothing else\n"
@@ -99,7 +103,7 @@ std::string CaptureUsage() {
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
   enum {
     kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
-    kVersion, kVideoQuality, kChapterList, kVideoFor, kVideoRate, kVideoLook
+    kVersion, kVideoQuality, kChapterList, kVideoFor, kVideoRate, kVideoLook, kCaptions, kFlashes
   };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
@@ -118,6 +122,8 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"video-for", required_argument, nullptr, kVideoFor},
                                  {"video-rate", required_argument, nullptr, kVideoRate},
                                  {"video-look", required_argument, nullptr, kVideoLook},
+                                 {"captions", required_argument, nullptr, kCaptions},
+                                 {"flashes", required_argument, nullptr, kFlashes},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
   optind = 0;  // GNU getopt starts afresh
@@ -193,6 +199,12 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kWav:
         options.wavPath = std::string(arg);
         break;
+      case kCaptions:
+        options.captionsPath = std::string(arg);
+        break;
+      case kFlashes:
+        options.flashesPath = std::string(arg);
+        break;
       case kDir:
         options.showDir = std::string(arg);
         break;
@@ -262,6 +274,10 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
     return std::nullopt;
   }
   if (options.videoLook == Look::kVga && !options.videoScaleChosen) options.videoScale = {10, 6};
+  if (options.captionsPath && !options.keys.empty()) {
+    error = "--captions are timed to the run without keys; --key moves the texts";
+    return std::nullopt;
+  }
   if (optind < argc) {
     error = "unexpected argument '" + Printable(argv[optind]) + "'";
     return std::nullopt;
