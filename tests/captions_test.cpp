@@ -236,6 +236,15 @@ TEST(Captions, WebVttHoldsTheCuesFromTheClipsFirstFrame) {
       << clip;
 }
 
+TEST(Captions, ThePagesListIsJson) {
+  const std::string json = host::CaptionsJson();
+  EXPECT_EQ(json.rfind("[{\"first\":4,\"last\":228,\"start\":0.043,\"end\":3.253,"
+                       "\"text\":\"MIRKOVA 1996\"},", 0), 0u) << json;
+  EXPECT_NE(json.find("\"text\":\"THIS HAS BEEN\\nA MOONQUAKE\\nPRODUCTION\"}"),
+            std::string::npos) << json;
+  EXPECT_EQ(json.back(), ']');
+}
+
 // korvid-capture --captions writes the same cues, those of a clip with times from its start,
 // and refuses keys, which move the texts.
 TEST(Captions, CaptureWritesThemForTheWholeRunOrAClip) {

@@ -28,7 +28,7 @@ const std::vector<Caption>& ShowCaptions();
 std::string CaptionsWebVtt(uint64_t first = 1, uint64_t last = kLastFrame);
 
 // The captions as a JSON array for the page: [{"first":4,"last":228,"start":0.043,
-// "end":3.254,"text":"MIRKOVA 1996"}, ...], start and end in seconds from frame 1's retrace.
+// "end":3.253,"text":"MIRKOVA 1996"}, ...], start and end in seconds from frame 1's retrace.
 std::string CaptionsJson();
 
 // "00:01:02.345", as WebVTT writes a time.

@@ -210,7 +210,7 @@ EMSCRIPTEN_KEEPALIVE int korvid_chapter_at(int frame) {
   return static_cast<int>(host::ChapterAt(frame > 0 ? static_cast<uint64_t>(frame) : 1));
 }
 // The captions of the show's texts for the run without keys, as JSON:
-// [{"first":4,"last":228,"start":0.043,"end":3.254,"text":"MIRKOVA 1996"}, ...] (frames, and
+// [{"first":4,"last":228,"start":0.043,"end":3.253,"text":"MIRKOVA 1996"}, ...] (frames, and
 // seconds from frame 1's retrace; lines parted by "\n"). The stretches whose flashes break
 // WCAG 2.3.1's rule, [{"first":F,"last":L,"start":S,"end":E}, ...]: "[]", the show has none.
 EMSCRIPTEN_KEEPALIVE const char* korvid_captions() {
