@@ -221,7 +221,8 @@ int main(int argc, char** argv) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
                                 ::isatty(STDERR_FILENO) != 0, options->frames, error,
                                 options->videoQuality, options->videoProfile,
-                                options->VideoRate(), options->videoLook);
+                                options->VideoRate(), options->videoLook,
+                                !options->keys.empty());
     if (!video) {
       Say(error);
       return kCannotCreateExit;
