@@ -129,7 +129,7 @@ describe('a wrong address is told in its own words, with the page without it off
         `${huge.slice(0, 80)}..."`,
       button: `run without key=${huge.slice(0, 17)}...`, then: '?capture=virtual' },
     { query: '?sound=sb:3000&kiosk',
-      line: 'korvid: sound="sb:3000": the mixing rate must be a whole number from 4000 to 25000',
+      line: 'korvid: sound="sb:3000": the mixing rate must be from 4000 to 25000',
       button: 'play without sound=sb:3000', then: '?kiosk' },
     { query: '?sound=none#t=nowhere', line: /^korvid: #t=nowhere: .*plasma.*credits$/,
       button: 'play without #t=nowhere', then: '?sound=none' },
@@ -360,7 +360,7 @@ test('?sound= with a rate outside 4000 to 25000 is refused in one line', async (
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=sb:3000'));
   await page.waitForFunction(() => window.korvidScreenText() !== '');
   assert.equal(await page.evaluate(() => window.korvidScreenText()),
-    'korvid: sound="sb:3000": the mixing rate must be a whole number from 4000 to 25000');
+    'korvid: sound="sb:3000": the mixing rate must be from 4000 to 25000');
   assert.equal(await page.evaluate(() => window.korvidFrame), 0);
   assert.deepEqual(errors, []);
   await page.close();
