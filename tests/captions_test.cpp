@@ -33,11 +33,11 @@ using Strip = std::array<std::array<bool, kStripColumns>, kStripRows>;
 
 // What the captions are checked against, frame by frame.
 struct Seen {
-  bool lit = false;         // a pixel of the picture is not black
-  bool topLit = false;      // ... in its first scan line
-  bool bottomLit = false;   // ... in its last
-  unsigned topRow = 0;      // the video row the picture starts with (unchained, 80 bytes a row)
-  Strip strip{};            // the scroller's dots, lit or not, as the frame's retrace finds them
+  bool lit = false;        // a pixel of the picture is not black
+  bool topLit = false;     // ... in its first scan line
+  bool bottomLit = false;  // ... in its last
+  unsigned topRow = 0;     // the video row the picture starts with (unchained, 80 bytes a row)
+  Strip strip{};           // the scroller's dots, lit or not, as the frame's retrace finds them
 };
 
 class Recorder : public host::FrameSink {
@@ -93,7 +93,9 @@ const std::vector<Seen>& WholeRun() {
 const Seen& At(uint64_t frame) { return WholeRun().at(frame - 1); }
 
 uint64_t First(const char* chapter) { return kChapters[host::ChapterNamed(chapter).value()].first; }
-uint64_t Last(const char* chapter) { return host::ChapterLast(host::ChapterNamed(chapter).value()); }
+uint64_t Last(const char* chapter) {
+  return host::ChapterLast(host::ChapterNamed(chapter).value());
+}
 
 std::vector<Caption> In(const char* chapter) {
   std::vector<Caption> out;
@@ -239,9 +241,12 @@ TEST(Captions, WebVttHoldsTheCuesFromTheClipsFirstFrame) {
 TEST(Captions, ThePagesListIsJson) {
   const std::string json = host::CaptionsJson();
   EXPECT_EQ(json.rfind("[{\"first\":4,\"last\":228,\"start\":0.043,\"end\":3.253,"
-                       "\"text\":\"MIRKOVA 1996\"},", 0), 0u) << json;
-  EXPECT_NE(json.find("\"text\":\"THIS HAS BEEN\\nA MOONQUAKE\\nPRODUCTION\"}"),
-            std::string::npos) << json;
+                       "\"text\":\"MIRKOVA 1996\"},",
+                       0),
+            0u)
+      << json;
+  EXPECT_NE(json.find("\"text\":\"THIS HAS BEEN\\nA MOONQUAKE\\nPRODUCTION\"}"), std::string::npos)
+      << json;
   EXPECT_EQ(json.back(), ']');
 }
 
@@ -255,7 +260,8 @@ TEST(Captions, CaptureWritesThemForTheWholeRunOrAClip) {
   };
   const Case cases[] = {
       {{"--captions", "c.vtt"}, 0, host::CaptionsWebVtt()},
-      {{"--captions", "c.vtt", "--frames", "scroller"}, 0,
+      {{"--captions", "c.vtt", "--frames", "scroller"},
+       0,
        host::CaptionsWebVtt(First("scroller"), Last("scroller"))},
       {{"--captions", "c.vtt", "--key", "5"}, 64, ""},
   };

@@ -117,14 +117,16 @@ TEST(FlashMeter, CountsFlashesThatCoverAQuarterOfThePicture) {
       {"red on black", Blinking(kBlack, kRed, 5), 15, 15, true},
       {"twice a second", Blinking(kBlack, kWhite, 35), 3, 0, false},
       // Half the flashing part changes a frame after the other half: they flash together.
-      {"a frame apart", Toggle(kBlack, kWhite, [](size_t p, int f) {
-         return p < 30 && ((f - (p < 15 ? 0 : 1)) / 5) % 2 == 1;
-       }), 15, 0, true},
+      {"a frame apart",
+       Toggle(kBlack, kWhite,
+              [](size_t p, int f) { return p < 30 && ((f - (p < 15 ? 0 : 1)) / 5) % 2 == 1; }),
+       15, 0, true},
       // Each pixel flashes, every 10 frames, but out of step with the others, as moving bands
       // do: a frame's changes cover a tenth of the picture.
-      {"out of step", Toggle(kBlack, kWhite, [](size_t p, int f) {
-         return ((f + static_cast<int>(p % 20)) / 10) % 2 == 1;
-       }), 0, 0, false},
+      {"out of step",
+       Toggle(kBlack, kWhite,
+              [](size_t p, int f) { return ((f + static_cast<int>(p % 20)) / 10) % 2 == 1; }),
+       0, 0, false},
   };
   for (const Case& c : cases) {
     const Measured m = Measure(c.make);
@@ -145,7 +147,8 @@ TEST(FlashMeter, ASwingCountsOnceWhenItIsBigEnough) {
   };
   FlashMeter meter(kPixels);
   std::array<uint8_t, 768> dac{};
-  for (int i = 0; i < 64; ++i) dac[3 * i] = dac[3 * i + 1] = dac[3 * i + 2] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 64; ++i)
+    dac[3 * i] = dac[3 * i + 1] = dac[3 * i + 2] = static_cast<uint8_t>(i);
   int most = 0;
   for (int f = 0; f < 64; ++f) {
     meter.Frame(up(f), dac);

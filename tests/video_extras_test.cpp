@@ -25,9 +25,10 @@ using host::FrameMilliseconds;
 
 bool HaveFfmpeg() { return host::FindOnPath("ffmpeg") && host::FindOnPath("ffprobe"); }
 
-#define SKIP_WITHOUT_FFMPEG()                                                              \
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed (Debian package " \
-                                     "ffmpeg): the video is not tested"
+#define SKIP_WITHOUT_FFMPEG()                                             \
+  if (!HaveFfmpeg())                                                      \
+  GTEST_SKIP() << "ffmpeg and ffprobe are not installed (Debian package " \
+                  "ffmpeg): the video is not tested"
 
 std::string Quote(const std::string& text) {
   std::string quoted = "'";
@@ -109,8 +110,10 @@ TEST_P(SharedVideo, CarriesTheTagsTheChaptersAndTheCaptionsOfItsClip) {
   const auto run = test::RunCapture(args, kWithSound);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string video = Quote((run.dir / GetParam().file).string());
-  const std::string tags = Output("ffprobe -v error -show_entries format_tags -of "
-                                  "default=nw=1 " + video);
+  const std::string tags = Output(
+      "ffprobe -v error -show_entries format_tags -of "
+      "default=nw=1 " +
+      video);
   for (const char* tag : {"title=Out of Orbit", "artist=MQ", "date=1996"}) {
     // Matroska's tags are in capitals but for the title.
     std::string upper = tag;
@@ -127,18 +130,18 @@ TEST_P(SharedVideo, CarriesTheTagsTheChaptersAndTheCaptionsOfItsClip) {
   };
   const auto marks = lines(chapters);
   ASSERT_EQ(marks.size(), 2u) << chapters;
-  EXPECT_NE(marks[0].find(",0.000000,") , std::string::npos) << marks[0];
+  EXPECT_NE(marks[0].find(",0.000000,"), std::string::npos) << marks[0];
   EXPECT_NE(marks[0].find(",1.255000,Titles"), std::string::npos) << marks[0];
   EXPECT_NE(marks[1].find(",1.255000,"), std::string::npos) << marks[1];
   EXPECT_NE(marks[1].find(",2.154000,Logo"), std::string::npos) << marks[1];
 
   EXPECT_EQ(Output("ffprobe -v error -select_streams s -show_entries stream=codec_name:"
-                   "stream_tags=language -of default=nw=1:nk=1 " + video),
+                   "stream_tags=language -of default=nw=1:nk=1 " +
+                   video),
             std::string(GetParam().captionCodec) + "\neng\n");
   // The caption of the third title line, which the clip begins in, from the clip's start to
   // the end of the line's last lit frame: 87 frames.
-  const std::string cues = Output("ffmpeg -v error -nostdin -i " + video +
-                                  " -map 0:s -f webvtt -");
+  const std::string cues = Output("ffmpeg -v error -nostdin -i " + video + " -map 0:s -f webvtt -");
   EXPECT_NE(cues.find("OUT OF ORBIT"), std::string::npos) << cues;
   unsigned m1 = 0, s1 = 0, ms1 = 0, m2 = 0, s2 = 0, ms2 = 0;
   const auto arrow = cues.find(" --> ");
@@ -147,8 +150,8 @@ TEST_P(SharedVideo, CarriesTheTagsTheChaptersAndTheCaptionsOfItsClip) {
                         &s1, &ms1, &m2, &s2, &ms2),
             6)
       << cues;
-  const int span = static_cast<int>((m2 * 60 + s2) * 1000 + ms2) -
-                   static_cast<int>((m1 * 60 + s1) * 1000 + ms1);
+  const int span =
+      static_cast<int>((m2 * 60 + s2) * 1000 + ms2) - static_cast<int>((m1 * 60 + s1) * 1000 + ms1);
   EXPECT_EQ(span, static_cast<int>(FrameMilliseconds(687) - FrameMilliseconds(600))) << cues;
   std::filesystem::remove_all(run.dir);
 }
@@ -167,12 +170,11 @@ TEST(SharedVideo, AKeyedRunKeepsTheTagsAlone) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string video = Quote((run.dir / "k.mp4").string());
   EXPECT_EQ(Output("ffprobe -v error -show_chapters -of csv " + video), "");
-  EXPECT_EQ(Output("ffprobe -v error -select_streams s -show_entries stream=index -of csv " +
-                   video),
-            "");
-  EXPECT_NE(Output("ffprobe -v error -show_entries format_tags=title -of default=nw=1:nk=1 " +
-                   video),
-            "") << "no title";
+  EXPECT_EQ(
+      Output("ffprobe -v error -select_streams s -show_entries stream=index -of csv " + video), "");
+  EXPECT_NE(
+      Output("ffprobe -v error -show_entries format_tags=title -of default=nw=1:nk=1 " + video), "")
+      << "no title";
   std::filesystem::remove_all(run.dir);
 }
 
@@ -192,7 +194,8 @@ TEST(SharedVideo, TheSoundIsTheArchivesLouderAndInStep) {
   auto archiveArgs = clip;
   archiveArgs.insert(archiveArgs.end(), {"--video-scale", "1x1", "--video", "a.mp4"});
   auto webArgs = clip;
-  webArgs.insert(webArgs.end(), {"--video-for", "web", "--video-rate", "native", "--video", "w.mp4"});
+  webArgs.insert(webArgs.end(),
+                 {"--video-for", "web", "--video-rate", "native", "--video", "w.mp4"});
   const auto archive = test::RunCapture(archiveArgs, kWithSound);
   const auto web = test::RunCapture(webArgs, kWithSound);
   ASSERT_EQ(archive.exitCode, 0) << archive.err;
@@ -241,8 +244,8 @@ class Loudness : public ::testing::TestWithParam<Device> {};
 // peak under -1 dBTP, at the rates from the lowest to the highest.
 TEST_P(Loudness, TheGainBringsTheWholeShowToFourteenLufs) {
   SKIP_WITHOUT_FFMPEG();
-  const auto run = test::RunCapture({"--wav", "s.wav", "--time-of-day", "12:00:00.00"},
-                                    GetParam().answers);
+  const auto run =
+      test::RunCapture({"--wav", "s.wav", "--time-of-day", "12:00:00.00"}, GetParam().answers);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto wav = Quote((run.dir / "s.wav").string());
   const auto m4a = Quote((run.dir / "s.m4a").string());
@@ -251,9 +254,8 @@ TEST_P(Loudness, TheGainBringsTheWholeShowToFourteenLufs) {
                        " -c:a aac -b:a 128k -ar 48000 " + m4a,
                    true),
             "");
-  const std::string said = Output("ffmpeg -hide_banner -nostats -nostdin -i " + m4a +
-                                      " -af ebur128=peak=true -f null -",
-                                  true);
+  const std::string said = Output(
+      "ffmpeg -hide_banner -nostats -nostdin -i " + m4a + " -af ebur128=peak=true -f null -", true);
   const auto summary = said.find("Summary:");
   ASSERT_NE(summary, std::string::npos) << said;
   double integrated = 0, peak = 0;

@@ -14,9 +14,10 @@ namespace {
 class FlashSink : public FrameSink {
  public:
   explicit FlashSink(OutputFile file) : file_(std::move(file)), meter_(pc::Vga::kPictureSize) {
-    std::fputs("second,first_frame,last_frame,general_transitions,red_transitions,"
-               "general_flicker_percent,red_flicker_percent,exceeds\n",
-               file_.Stream());
+    std::fputs(
+        "second,first_frame,last_frame,general_transitions,red_transitions,"
+        "general_flicker_percent,red_flicker_percent,exceeds\n",
+        file_.Stream());
   }
 
   void Frame(uint64_t frame, pc::Machine& machine, FrameState& state) override {

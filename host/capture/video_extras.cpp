@@ -20,9 +20,9 @@ std::string VideoMetadata(uint64_t first, uint64_t last, bool chapters) {
     if (from > to) continue;
     std::string name(kChapters[i].name);
     name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    text += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + std::to_string(FrameMilliseconds(from) - origin) +
-            "\nEND=" + std::to_string(FrameMilliseconds(to + 1) - origin) + "\ntitle=" + name +
-            "\n";
+    text +=
+        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + std::to_string(FrameMilliseconds(from) - origin) +
+        "\nEND=" + std::to_string(FrameMilliseconds(to + 1) - origin) + "\ntitle=" + name + "\n";
   }
   return text;
 }

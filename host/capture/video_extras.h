@@ -14,8 +14,8 @@ namespace host {
 // texts as WebVTT, and its sound brought to the loudness video sites play at. ffmpeg reads the
 // two texts from pipes after the sound's.
 struct VideoExtras {
-  std::string metadata;  // ";FFMETADATA1" and its lines; empty for none
-  std::string captions;  // WebVTT; empty for none
+  std::string metadata;        // ";FFMETADATA1" and its lines; empty for none
+  std::string captions;        // WebVTT; empty for none
   std::optional<double> gain;  // dB before the limiter; none: the show's own levels
 };
 

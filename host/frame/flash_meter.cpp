@@ -80,8 +80,7 @@ FlashMeter::StepResult FlashMeter::Step(Swing& s, float value, bool general, uin
   return {completed, s.held == 7 && frame - s.at[s.next] <= kSecondFrames};
 }
 
-void FlashMeter::Measure::Close(uint64_t frame, size_t completed, size_t flickering,
-                                size_t total) {
+void FlashMeter::Measure::Close(uint64_t frame, size_t completed, size_t flickering, size_t total) {
   while (!turns.empty() && frame - turns.front() > kSecondFrames) turns.pop_front();
   const double area = static_cast<double>(completed + pending) / static_cast<double>(total);
   if (area >= kArea) {
@@ -98,9 +97,10 @@ void FlashMeter::Frame(std::span<const uint8_t> picture, std::span<const uint8_t
   std::array<float, 256> red;
   std::array<bool, 256> changed;
   for (size_t i = 0; i < 256; ++i) {
-    luminance[i] = static_cast<float>(RelativeLuminance(dac[3 * i], dac[3 * i + 1], dac[3 * i + 2]));
+    luminance[i] =
+        static_cast<float>(RelativeLuminance(dac[3 * i], dac[3 * i + 1], dac[3 * i + 2]));
     red[i] = static_cast<float>(RedValue(dac[3 * i], dac[3 * i + 1], dac[3 * i + 2]));
-    changed[i] = luminance[i] != luminance_[i] || red[i] != red_values_[i];
+    changed[i] = luminance[i] != luminance_[i] || red[i] != redValues_[i];
   }
   const size_t n = std::min(pixels_, picture.size());
   const auto frame = static_cast<uint32_t>(frame_);
@@ -137,7 +137,7 @@ void FlashMeter::Frame(std::span<const uint8_t> picture, std::span<const uint8_t
     red_.Close(frame_, redDone, redFlicker, pixels_);
   }
   luminance_ = luminance;
-  red_values_ = red;
+  redValues_ = red;
   ++frame_;
 }
 

@@ -66,7 +66,7 @@ class FlashMeter {
   // One measure over the picture.
   struct Measure {
     std::vector<Swing> pixels;
-    size_t pending = 0;          // pixels of the frame before that made no transition of the picture
+    size_t pending = 0;  // pixels of the frame before that made no transition of the picture
     std::deque<uint64_t> turns;  // the frames of the picture's transitions in the last second
     double flicker = 0;
     int InSecond() const { return static_cast<int>(turns.size()); }
@@ -84,7 +84,7 @@ class FlashMeter {
   // The frame before: a pixel whose index and colour stay as they were only ages.
   std::vector<uint8_t> previous_;
   std::array<float, 256> luminance_{};
-  std::array<float, 256> red_values_{};
+  std::array<float, 256> redValues_{};
   Measure general_;
   Measure red_;
   uint64_t frame_ = 0;

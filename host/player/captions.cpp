@@ -46,16 +46,11 @@ constexpr uint64_t kLetterRows = 12;
 char ShownCharacter(char stored) {
   if (stored >= '[' && stored <= 'd') return static_cast<char>('0' + (stored - '['));
   switch (stored) {
-    case 'e':
-      return ':';
-    case 'f':
-      return '.';
-    case 'g':
-      return ',';
-    case 'h':
-      return '-';
-    default:
-      return stored;
+    case 'e': return ':';
+    case 'f': return '.';
+    case 'g': return ',';
+    case 'h': return '-';
+    default: return stored;
   }
 }
 
@@ -80,8 +75,8 @@ void AddTitles(std::vector<Appearance>& out) {
     // The line's first frame shows it black; level l shows from frame 1 + l of it during the
     // fade in, and from frame 1 + kTitleFrames - l during the fade out.
     const uint64_t line = start + kTitleFrames * static_cast<uint64_t>(i);
-    out.push_back({line + 1 + kFirstLitLevel, line + kTitleFrames - kFirstLitLevel,
-                   Shown(TitleLines[i])});
+    out.push_back(
+        {line + 1 + kFirstLitLevel, line + kTitleFrames - kFirstLitLevel, Shown(TitleLines[i])});
   }
 }
 
@@ -112,8 +107,7 @@ void AddGreetings(std::vector<Appearance>& out) {
       InkColumns(text[b], ignored, lastInk);
       const uint64_t from = kGlyphColumns * a + firstInk;
       const uint64_t to = kGlyphColumns * b + lastInk;
-      out.push_back({start + 2 + from,
-                     std::min(start + 1 + to + kStripColumns, ChapterLast(part)),
+      out.push_back({start + 2 + from, std::min(start + 1 + to + kStripColumns, ChapterLast(part)),
                      std::string(text.substr(a, b - a + 1))});
     }
     begin = end + 1;
@@ -232,8 +226,8 @@ std::string CaptionsJson() {
                   static_cast<unsigned long long>(caption.last),
                   static_cast<double>(FrameMilliseconds(caption.first)) / 1000,
                   static_cast<double>(FrameMilliseconds(caption.last + 1)) / 1000);
-    json += (json.size() > 1 ? "," : "") + std::string(times) + "\"text\":" +
-            JsonString(caption.text) + "}";
+    json += (json.size() > 1 ? "," : "") + std::string(times) +
+            "\"text\":" + JsonString(caption.text) + "}";
   }
   return json + "]";
 }

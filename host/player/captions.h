@@ -14,7 +14,7 @@ namespace host {
 // begins in the first frame that shows any of its text's ink and lasts until the next caption's
 // text appears, or until its own is gone: captions follow one another and never overlap.
 struct Caption {
-  uint64_t first;    // frames of the run, from 1
+  uint64_t first;  // frames of the run, from 1
   uint64_t last;
   std::string text;  // lines parted by '\n', in the characters the screen shows
 };
