@@ -70,7 +70,7 @@ struct Appearance {
 };
 
 void AddTitles(std::vector<Appearance>& out) {
-  const uint64_t start = kChapters[ChapterNamed("titles").value()].first;
+  const uint64_t start = kChapters[*ChapterNamed("titles")].first;
   for (int i = 0; i < TitleLineCount; ++i) {
     // The line's first frame shows it black; level l shows from frame 1 + l of it during the
     // fade in, and from frame 1 + kTitleFrames - l during the fade out.
@@ -93,7 +93,7 @@ bool InkColumns(char c, uint64_t& first, uint64_t& last) {
 }
 
 void AddGreetings(std::vector<Appearance>& out) {
-  const size_t part = ChapterNamed("scroller").value();
+  const size_t part = *ChapterNamed("scroller");
   const uint64_t start = kChapters[part].first;
   // The last character is never fed.
   const std::string_view text(GreetingsText.characters, GreetingsText.length - 1u);
@@ -115,7 +115,7 @@ void AddGreetings(std::vector<Appearance>& out) {
 }
 
 void AddCredits(std::vector<Appearance>& out) {
-  const size_t part = ChapterNamed("credits").value();
+  const size_t part = *ChapterNamed("credits");
   const uint64_t start = kChapters[part].first;
   const uint64_t end = ChapterLast(part);
   // The top row on screen in frame f: the start address is set after each retrace from the
