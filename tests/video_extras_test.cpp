@@ -97,8 +97,10 @@ const std::vector<std::string> kClip = {"--frames", "600-750", "--time-of-day", 
 const std::string kWithSound = "2\n16000\n";
 
 struct Shared {
+  const char* name;
   const char* file;
   const char* captionCodec;
+  std::string answers;  // without sound the texts come on the pipes after the pictures'
 };
 
 class SharedVideo : public ::testing::TestWithParam<Shared> {};
@@ -107,7 +109,7 @@ TEST_P(SharedVideo, CarriesTheTagsTheChaptersAndTheCaptionsOfItsClip) {
   SKIP_WITHOUT_FFMPEG();
   auto args = kClip;
   args.insert(args.end(), {"--video-for", "web", "--video", GetParam().file});
-  const auto run = test::RunCapture(args, kWithSound);
+  const auto run = test::RunCapture(args, GetParam().answers);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::string video = Quote((run.dir / GetParam().file).string());
   const std::string tags = Output(
@@ -157,9 +159,11 @@ TEST_P(SharedVideo, CarriesTheTagsTheChaptersAndTheCaptionsOfItsClip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, SharedVideo,
-                         ::testing::Values(Shared{"w.mp4", "mov_text"}, Shared{"w.webm", "webvtt"}),
+                         ::testing::Values(Shared{"Mp4", "w.mp4", "mov_text", kWithSound},
+                                           Shared{"Webm", "w.webm", "webvtt", kWithSound},
+                                           Shared{"SilentWebm", "w.webm", "webvtt", "0\n"}),
                          [](const ::testing::TestParamInfo<Shared>& p) {
-                           return std::string(p.param.captionCodec);
+                           return std::string(p.param.name);
                          });
 
 TEST(SharedVideo, AKeyedRunKeepsTheTagsAlone) {
