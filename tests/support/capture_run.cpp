@@ -28,13 +28,6 @@ std::string Quote(const std::string& text) {
   return quoted;
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
 std::vector<TraceRow> ParseTrace(const std::string& text) {
   std::vector<TraceRow> rows;
   std::istringstream in(text);
@@ -107,9 +100,9 @@ CaptureResult RunCapture(const std::vector<std::string>& args, const std::string
   command += " < stdin.txt > stdout.txt 2> stderr.txt";
   const int status = std::system(command.c_str());
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadText(result.dir / "stdout.txt");
-  result.err = ReadText(result.dir / "stderr.txt");
-  result.trace = ParseTrace(ReadText(result.dir / "trace.csv"));
+  result.out = ReadFileText(result.dir / "stdout.txt");
+  result.err = ReadFileText(result.dir / "stderr.txt");
+  result.trace = ParseTrace(ReadFileText(result.dir / "trace.csv"));
   return result;
 }
 
@@ -118,6 +111,13 @@ std::string Crc32Hex(const uint8_t* data, size_t size) {
   char text[16];
   std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
   return text;
+}
+
+std::string ReadFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {

@@ -38,6 +38,8 @@ CaptureResult RunCapture(const std::vector<std::string>& args, const std::string
 // The CRC-32 of bytes, as the trace writes it.
 std::string Crc32Hex(const uint8_t* data, size_t size);
 
+// A file's bytes, or its text; nothing for a file that cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path);
+std::string ReadFileText(const std::filesystem::path& path);
 
 }  // namespace test
