@@ -678,7 +678,8 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
       display.Run("xdotool key --window " + window + " --repeat " + std::to_string(times) +
                   " --delay 20 " + name);
     };
-    const auto shot = [&] { return SaveFrame(window, dir); };
+    fs::path lastSaved;  // the last F12's 320 x 400 picture
+    const auto shot = [&] { return SaveFrame(window, dir, &lastSaved); };
     // F12 until the frame on screen is the one a jump went to (or, for 0, one of the titles of
     // the next round): a jump lands when its run gets there.
     const auto shotOf = [&](uint64_t want) {
@@ -689,8 +690,8 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
         const bool there = want != 0 ? frame == want : frame > 0 && frame < 688;
         if (frame == 0 || Clock::now() > until) return frame;
         if (there) {
-          // Once more, now that the jump has landed, so that the picture kept under the frame's
-          // name is the one the window settled on.
+          // Once more, now that the jump has landed, so that the picture kept is the one the
+          // window settled on.
           std::this_thread::sleep_for(milliseconds(100));
           const uint64_t again = shot();
           if (want == 0 || again == want) return again;
@@ -699,7 +700,12 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
         std::this_thread::sleep_for(milliseconds(100));
       }
     };
-    std::vector<std::pair<uint64_t, uint64_t>> landed;  // F12's frame, the one wanted
+    struct Landing {
+      uint64_t frame;  // F12's
+      uint64_t want;
+      fs::path picture;
+    };
+    std::vector<Landing> landed;
     for (const Step& step : session.steps) {
       key(step.keys);
       uint64_t frame = 0;
@@ -713,7 +719,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
         if (frame < step.frame) key("Right", static_cast<int>(step.frame - frame));
       }
       frame = shotOf(step.frame);
-      landed.push_back({frame, step.frame});
+      landed.push_back({frame, step.frame, lastSaved});
     }
     show.Signal(SIGTERM);
     const auto code = show.Wait(kEndBound);
@@ -722,7 +728,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
 
     std::vector<std::string> args = {"--time-of-day", kTime};
     std::vector<uint64_t> asked;
-    for (const auto& [frame, want] : landed) {
+    for (const auto& [frame, want, saved] : landed) {
       if (want != 0) {
         EXPECT_EQ(frame, want) << ReadFileText(dir / "err.txt");
       } else {
@@ -736,10 +742,9 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
     }
     const auto expected = RunCapture(args);
     ASSERT_EQ(expected.exitCode, 0) << expected.err;
-    for (const auto& [frame, want] : landed) {
-      char name[32];
-      std::snprintf(name, sizeof name, "korvid-%05llu.png", static_cast<unsigned long long>(frame));
-      EXPECT_EQ(ReadFileBytes(dir / "pictures" / name),
+    for (const auto& [frame, want, saved] : landed) {
+      EXPECT_EQ(saved.parent_path(), dir / "pictures");
+      EXPECT_EQ(ReadFileBytes(saved),
                 ReadFileBytes(expected.dir / ("f" + std::to_string(frame) + ".png")))
           << "frame " << frame << " is not the capture's";
     }

@@ -180,7 +180,10 @@ void DisplayLoop::SaveScreenshot() {
   const uint64_t retrace = link_.LastRetrace();
   TakeNewFrame();
   const DisplayFrame* shown = window_->Shown();
-  if (shown == nullptr) return;
+  if (shown == nullptr) {
+    std::cerr << settings_.program << ": cannot save the screenshot: no frame is on screen yet\n";
+    return;
+  }
   auto job = std::make_unique<ScreenshotJob>();
   job->frame = *shown;
   job->number = std::max(shown->frame, retrace);

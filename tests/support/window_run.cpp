@@ -72,7 +72,8 @@ std::vector<std::string> WindowRun::PicturesIn(const fs::path& dir) {
   return {"XDG_CONFIG_HOME=" + (dir / "config").string()};
 }
 
-uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir) const {
+uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir,
+                              fs::path* saved) const {
   // F12's line: "korvid.exe: frame N saved as FILE..." or "...: cannot save the screenshot: ...".
   const auto lines = [&] {
     std::vector<std::string> told;
@@ -99,7 +100,9 @@ uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir) co
   }
   const std::string& line = after[before];
   const auto at = line.find(": frame ");
-  if (at == std::string::npos || line.find(" saved as ") == std::string::npos) return 0;
+  const auto named = line.find(" saved as ");
+  if (at == std::string::npos || named == std::string::npos) return 0;
+  if (saved != nullptr) *saved = line.substr(named + 10, line.find(", ", named) - named - 10);
   return std::strtoull(line.c_str() + at + 8, nullptr, 10);
 }
 

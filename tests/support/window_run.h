@@ -66,7 +66,9 @@ class WindowRun : public ::testing::Test {
 
   // F12 in the window, and the frame its line on standard error (dir/err.txt) names: the frame
   // on screen. 0 when no line comes within kEndBound, or it says the picture was not saved.
-  uint64_t SaveFrame(const std::string& window, const std::filesystem::path& dir) const;
+  // `saved`, when given, gets the name of the 320 x 400 picture the line names.
+  uint64_t SaveFrame(const std::string& window, const std::filesystem::path& dir,
+                     std::filesystem::path* saved = nullptr) const;
   // F12 until it tells frame `frame` or a later one, the last told in `told`: pressed again
   // after the time the frames still to come take, so a wait of seconds takes a few presses.
   ::testing::AssertionResult WaitForFrame(const std::string& window,
