@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 #include "host/window/show_link.h"
 #include "host/window/window_host.h"
@@ -49,6 +50,9 @@ TEST_P(WindowLanding, AfterAJumpThePlayerMovesFromTheFrameOnScreen) {
 }
 
 // Home goes to frame 1, which a run reaches in real time from its start, as at the first start.
-INSTANTIATE_TEST_SUITE_P(Targets, WindowLanding, ::testing::Values(1u, 2u, 40u));
+INSTANTIATE_TEST_SUITE_P(Targets, WindowLanding, ::testing::Values(1u, 2u, 40u),
+                         [](const ::testing::TestParamInfo<uint64_t>& each) {
+                           return "Frame" + std::to_string(each.param);
+                         });
 
 }  // namespace
