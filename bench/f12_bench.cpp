@@ -21,7 +21,9 @@
 
 #include "host/frame/retrace_clock.h"
 #include "host/player/show_runs.h"
+#include "host/look/sharp_layout.h"
 #include "host/window/pacing_log.h"
+#include "host/window/screenshot.h"
 #include "host/window/window_program.h"
 
 namespace {
@@ -133,6 +135,29 @@ int main() {
     if (entry.path().extension() == ".png") ++saved;
   }
   std::printf("files saved: %zu (of %d presses, three files each)\n", saved, kPresses + kBurst);
+
+  // The writer's own time for one press, at that size: a frame of the plasma as the window had it.
+  host::ScreenshotJob job;
+  for (size_t i = 0; i < job.frame.picture.size(); ++i) {
+    job.frame.picture[i] = static_cast<uint8_t>((i % 320) * 3 + (i / 320) * 5 + (i % 7));
+  }
+  for (size_t i = 0; i < job.frame.dac.size(); ++i) job.frame.dac[i] = static_cast<uint8_t>(i % 64);
+  job.view.look = host::Look::kAuto;
+  job.view.width = job.view.screenWidth = 1920;
+  job.view.height = job.view.screenHeight = 1080;
+  job.view.layout = host::LayoutSharp(1920, 1080);
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    job.number = static_cast<uint64_t>(i + 1);
+    const int64_t from = host::MonotonicNow();
+    const auto result = host::SaveScreenshot(job, dir / "pictures");
+    times.push_back(static_cast<double>(host::MonotonicNow() - from) / 1e6);
+    if (!result.saved) std::fprintf(stderr, "%s\n", result.line.c_str());
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("the writer's time for one press at 1920x1080 (its own thread): median %.1f ms, "
+              "best %.1f ms\n",
+              times[times.size() / 2], times.front());
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return 0;
