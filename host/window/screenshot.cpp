@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -59,18 +61,33 @@ std::vector<uint32_t> FourByThree(const DisplayFrame& frame) {
   return argb;
 }
 
-// The frame as the window shows it: the look at the window's size, black around.
-std::vector<uint32_t> OnScreen(const DisplayFrame& frame, const ScreenView& view) {
+// The frame as the window shows it: the look at the window's size, black around. Drawn a band of
+// rows at a time, so that a stop is heard within one band even on the largest screen; nothing
+// when stopped.
+std::optional<std::vector<uint32_t>> OnScreen(const DisplayFrame& frame, const ScreenView& view,
+                                              const std::atomic<bool>* stop) {
+  constexpr int kBand = 64;
   std::vector<uint32_t> argb(static_cast<size_t>(view.width) * static_cast<size_t>(view.height),
                              0xFF000000u);
   if (view.layout.width <= 0 || view.layout.height <= 0) return argb;
   uint32_t colours[256];
   DacToArgb(frame.dac.data(), colours);
-  const LookTables tables = LookTablesFor(view.look, view.layout.width, view.layout.height,
-                                          view.layout.factorX, view.layout.factorY);
-  DrawLook(tables, frame.picture.data(), colours,
-           argb.data() + static_cast<ptrdiff_t>(view.layout.y) * view.width + view.layout.x,
-           view.width);
+  std::vector<uint32_t> coloured(frame.picture.size());
+  for (size_t i = 0; i < coloured.size(); ++i) coloured[i] = colours[frame.picture[i]];
+  LookTables whole = LookTablesFor(view.look, view.layout.width, view.layout.height,
+                                   view.layout.factorX, view.layout.factorY);
+  LookTables band;
+  band.width = whole.width;
+  band.columns = std::move(whole.columns);
+  uint32_t* const corner =
+      argb.data() + static_cast<ptrdiff_t>(view.layout.y) * view.width + view.layout.x;
+  for (int y = 0; y < whole.height; y += kBand) {
+    if (Stopped(stop)) return std::nullopt;
+    band.height = std::min(kBand, whole.height - y);
+    band.rows.assign(whole.rows.begin() + y, whole.rows.begin() + y + band.height);
+    DrawLookColours(band, coloured.data(), corner + static_cast<ptrdiff_t>(y) * view.width,
+                    view.width);
+  }
   return argb;
 }
 
@@ -180,9 +197,9 @@ ScreenshotResult SaveScreenshot(const ScreenshotJob& job, const fs::path& folder
                                          why);
                    }) &&
       WritePicture(files[2], stop, error, [&](const PngSink& sink, std::string& why) {
-        if (Stopped(stop)) return sink(nullptr, 0);  // before the largest drawing
-        std::vector<uint32_t> argb = OnScreen(job.frame, job.view);
-        return EncodeRgbPng(sink, ToRgb(argb), job.view.width, job.view.height, why);
+        auto argb = OnScreen(job.frame, job.view, stop);
+        if (!argb) return sink(nullptr, 0);  // stopped: the sink says so
+        return EncodeRgbPng(sink, ToRgb(*argb), job.view.width, job.view.height, why);
       });
   if (!written) return fail(error);  // the temporary files go with `files`
   if (Stopped(stop)) return fail(std::strerror(EINTR));
