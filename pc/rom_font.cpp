@@ -15,7 +15,9 @@ struct Glyph {
     std::array<std::string_view, 8> rows;
 };
 
-// Codes 1 to 31 and 127 are left blank: nothing in the demo prints them.
+// Codes 1 to 31 and 127 are left blank: nothing in the demo prints them. Laid out by hand, each
+// glyph's rows one under the other.
+// clang-format off
 constexpr Glyph kGlyphs[] = {
     {' ', {"........",
            "........",
@@ -781,6 +783,7 @@ constexpr Glyph kGlyphs[] = {
            "........",
            "........"}},
 };
+// clang-format on
 
 constexpr std::size_t kGlyphBytes = 8;
 constexpr std::size_t kCodes = 128;

@@ -16,6 +16,8 @@ namespace {
 // A DAC value as 8 bits, as DacToArgb has it.
 constexpr uint8_t Dac8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
+// Laid out by hand: a list of names, not statements.
+// clang-format off
 #define KORVID_GL_FUNCTIONS(X)                                                               \
   X(glActiveTexture) X(glAttachShader) X(glBindTexture) X(glBindVertexArray) X(glClear)     \
   X(glClearColor) X(glCompileShader) X(glCreateProgram) X(glCreateShader)                   \
@@ -25,6 +27,7 @@ constexpr uint8_t Dac8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) /
   X(glGetString) X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glShaderSource) \
   X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) X(glUniform1i) X(glUniform2i)       \
   X(glUseProgram) X(glViewport)
+// clang-format on
 
 }  // namespace
 

@@ -19,7 +19,7 @@ std::optional<SoundChoice> ParseSoundChoice(std::string_view text, std::string& 
   if (colon == std::string_view::npos) return choice;
   if (!ParseWholeNumber(text.substr(colon + 1), choice.rate) ||
       choice.rate < LowestMixingRate || choice.rate > HighestMixingRate) {
-    error = given + ": the mixing rate must be a whole number from " +
+    error = given + ": the mixing rate must be from " +
             std::to_string(LowestMixingRate) + " to " + std::to_string(HighestMixingRate);
     return std::nullopt;
   }

@@ -6,6 +6,8 @@
 
 namespace {
 
+// Laid out by hand: the bodies are JavaScript, which C++'s spacing would break ("!= =").
+// clang-format off
 EM_JS(char*, js_query, (), {
   const text = location.search.substring(1);
   const size = lengthBytesUTF8(text) + 1;
@@ -40,6 +42,7 @@ EM_JS(void, js_audio_push, (const uint8_t* samples, int count),
 EM_JS(void, js_audio_pause, (), { Module.korvidAudio.pause(); });
 EM_JS(void, js_audio_resume, (double ms), { Module.korvidAudio.resume(ms); });
 EM_JS(void, js_audio_stop, (), { Module.korvidAudio.stop(); });
+// clang-format on
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "host/files/standard_streams.h"
+
 namespace host {
 
 namespace {
@@ -62,7 +64,8 @@ FailureNotice::FailureNotice(std::string program)
                            Set("DISPLAY") || Set("WAYLAND_DISPLAY"))) {}
 
 void FailureNotice::Tell(const std::string& line) const {
-  const std::string said = program_ + ": " + line;
+  // One line, whatever a name in it holds.
+  const std::string said = program_ + ": " + Printable(line);
   std::cerr << said << std::endl;
   if (!box_) return;
   if (Set(kLogVariable)) {

@@ -65,10 +65,16 @@ class WindowRun : public ::testing::Test {
   static std::vector<std::string> PicturesIn(const std::filesystem::path& dir);
 
   // F12 in the window, and the frame its line on standard error (dir/err.txt) names: the frame
-  // on screen. 0 when no line comes within kEndBound, or it says the picture was not saved.
-  // `saved`, when given, gets the name of the 320 x 400 picture the line names.
+  // on screen. The first F12 of a run is pressed again each second until a line comes: a window
+  // that has not yet been drawn takes no key. 0 when no line comes within kEndBound, or it says
+  // the picture was not saved. `saved`, when given, gets the name of the 320 x 400 picture the
+  // line names (a second picture of a frame has a name of its own: korvid-NNNNN-2.png).
   uint64_t SaveFrame(const std::string& window, const std::filesystem::path& dir,
                      std::filesystem::path* saved = nullptr) const;
+  // Where F12 first saved frame N: dir/pictures/korvid-NNNNN.png, with "-4x3" or "-screen" the
+  // picture enlarged to 4:3 and as on screen.
+  static std::filesystem::path SavedPicture(const std::filesystem::path& dir, uint64_t frame,
+                                            const std::string& suffix = "");
   // F12 until it tells frame `frame` or a later one, the last told in `told`: pressed again
   // after the time the frames still to come take, so a wait of seconds takes a few presses.
   ::testing::AssertionResult WaitForFrame(const std::string& window,

@@ -7,7 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  binDir, capture, fileUrl, launch, open, readIndexedPng, readPicture, waitForFrame,
+  binDir, capture, drawn, fileUrl, keepFrameAt, launch, open, readIndexedPng, readPicture,
+  waitForFrame, waitUntil,
 } from './support.mjs';
 
 const kPhone = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
@@ -24,7 +25,6 @@ async function rowOf(page, line) {
     return r < 0 ? null : window.korvidTextRow(r);
   }, line);
 }
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function differingPixels(a, b) {
   let count = 0;
@@ -60,10 +60,10 @@ test('on a phone two taps answer the questions and a tap in the plasma ends its 
     // A tap on the picture in the plasma is a space: the key test of the next frame sees it.
     await waitForFrame(page, 1420);
     const box = await page.evaluate(() => ({ x: innerWidth / 2, y: innerHeight / 2 }));
-    const before = await page.evaluate(() => window.korvidFrame);
+    const untapped = await page.evaluate(() => window.korvidFrame);
     await page.touchscreen.tap(box.x, box.y);
     const tapped = await page.evaluate(() => window.korvidFrame);
-    assert.ok(before >= 1420 && tapped < 2000, `tapped in frame ${before} to ${tapped}`);
+    assert.ok(untapped >= 1420 && tapped < 2000, `tapped in frame ${untapped} to ${tapped}`);
     await waitForFrame(page, tapped + 200);
     const shown = await readPicture(page);
     const png = (args) => readIndexedPng(
@@ -71,10 +71,10 @@ test('on a phone two taps answer the questions and a tap in the plasma ends its 
     const plain = png([]);
     assert.notEqual(differingPixels(shown.rgba, plain), 0, 'the tap changed the plasma');
     const matches = [];
-    for (let frame = before; frame <= tapped + 1; ++frame) {
+    for (let frame = untapped; frame <= tapped + 1; ++frame) {
       if (differingPixels(shown.rgba, png(['--key', String(frame)])) === 0) matches.push(frame);
     }
-    assert.ok(matches.length > 0, `frame ${shown.frame} is that of a space in frame ${before}` +
+    assert.ok(matches.length > 0, `frame ${shown.frame} is that of a space in frame ${untapped}` +
       ` to ${tapped + 1}`);
     assert.deepEqual(errors, []);
     await page.close();
@@ -134,9 +134,9 @@ test('the first minute: a hint under the screen until the show starts, the title
         context.drawImage(image, 0, 0);
         return Array.from(context.getImageData(0, 0, image.width, image.height).data);
       };
-      const page = await read(document.querySelector('link[rel=icon]').href);
+      const ours = await read(document.querySelector('link[rel=icon]').href);
       const theirs = await read('data:image/png;base64,' + installed);
-      return page.length === 32 * 32 * 4 && page.every((v, i) => v === theirs[i]);
+      return ours.length === 32 * 32 * 4 && ours.every((v, i) => v === theirs[i]);
     }, fs.readFileSync(icon).toString('base64'));
     assert.ok(same, 'the page shows the installed 32 x 32 icon');
     await page.keyboard.type('0');
@@ -195,11 +195,12 @@ test('overlays sit beside the picture where the black leaves room, and fade when
       assert.ok(moved.full.opacity > 0.3, 'shown after a movement');
       assert.ok(!overlapsPicture(moved.full, viewport.width, viewport.height),
         `the button at ${JSON.stringify(moved.full)} in ${viewport.width} x ${viewport.height}`);
-      await sleep(3200);
-      assert.equal((await overlays(page)).full.opacity, 0, 'faded when still');
+      // Two seconds still, then the 0.6 s fade.
+      await waitUntil(page, 'the full-screen button faded when still', () =>
+        Number(getComputedStyle(document.getElementById('korvid-fullscreen')).opacity) === 0, 3200);
       await page.mouse.move(130, 130);
-      await page.waitForFunction(
-        () => Number(getComputedStyle(document.getElementById('korvid-fullscreen')).opacity) > 0.3);
+      await waitUntil(page, 'the full-screen button back after a movement', () =>
+        Number(getComputedStyle(document.getElementById('korvid-fullscreen')).opacity) > 0.3, 2000);
       assert.deepEqual(errors, []);
       await page.close();
     }
@@ -243,6 +244,8 @@ function barState(page) {
                (e) => e.textContent) };
   });
 }
+const barShown = () => getComputedStyle(document.getElementById('korvid-bar')).display !== 'none';
+const barGone = () => getComputedStyle(document.getElementById('korvid-bar')).display === 'none';
 const kChapters = ['titles', 'logo', 'plasma', 'grid', 'scroller', 'cloud', 'credits'];
 
 test('the bar: chapters to jump to, a frame to jump to, pause with the frame in the address, ' +
@@ -273,11 +276,12 @@ test('the bar: chapters to jump to, a frame to jump to, pause with the frame in 
   const expected = readIndexedPng(capture(['--png', `${shown.frame}:@DIR@/f.png`]).files['f.png']);
   assert.equal(differingPixels(shown.rgba, expected.rgba), 0, `frame ${shown.frame}`);
 
+  await keepFrameAt(page, 'click');
   await page.click('#korvid-pause');
-  await page.waitForFunction(() => /^#t=\d+$/.test(location.hash));
-  await sleep(200);
-  const held = await page.evaluate(() => [window.korvidFrame, location.hash]);
-  assert.equal(held[1], `#t=${held[0]}`);
+  // The show holds after the frame it was making at the click, and the address names it.
+  await waitUntil(page, 'the frame held after the pause, named in the address', () =>
+    window.korvidFrame > window.korvidFrameAt && location.hash === `#t=${window.korvidFrame}`,
+  5000);
   await page.evaluate(() => {
     window.copied = [];
     navigator.clipboard.writeText = (text) => {
@@ -299,8 +303,7 @@ test('the bar: chapters to jump to, a frame to jump to, pause with the frame in 
   await page.mouse.click(strip.x + strip.width / 2, strip.y + 2);
   await page.waitForFunction(() => Math.abs(window.korvidFrame - 3370) < 60,
     { timeout: 5000, polling: 5 });
-  await sleep(2600);
-  assert.equal((await barState(page)).shown, false, 'gone after two seconds still');
+  await waitUntil(page, 'the bar gone after two seconds still', barGone, 2600);
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -308,18 +311,21 @@ test('the bar: chapters to jump to, a frame to jump to, pause with the frame in 
 test('on a phone a tap beside the picture or a long press on it shows the bar', async () => {
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=none'), kPhone);
   await waitForFrame(page, 1);
-  await sleep(2200);
+  // Still for two seconds since it opened, and no bar.
+  await waitUntil(page, 'the page still after two seconds',
+    () => document.body.classList.contains('korvid-still'), 2200);
   assert.equal((await barState(page)).shown, false);
   await page.touchscreen.tap(195, 800);
   await page.waitForSelector('#korvid-bar', { visible: true });
   const bar = await barState(page);
   // The picture is 390 x 292.5 in the middle of the page: the bar is in the black below it.
   assert.ok(bar.y >= 844 / 2 + 292.5 / 2, `the bar from y = ${bar.y}`);
-  await sleep(2600);
-  assert.equal((await barState(page)).shown, false);
+  await waitUntil(page, 'the bar gone after two seconds still', barGone, 2600);
+  // Held half a second, a finger on the picture brings the bar; lifted, it was no tap.
   await page.touchscreen.touchStart(195, 422);
-  await sleep(700);
+  await waitUntil(page, 'the bar under a finger held on the picture', barShown, 700);
   await page.touchscreen.touchEnd();
+  await drawn(page);
   assert.equal((await barState(page)).shown, true, 'a long press shows it');
   assert.deepEqual(errors, []);
   await page.close();
@@ -330,7 +336,7 @@ test('?kiosk shows no bar', async () => {
   await waitForFrame(page, 1);
   await page.mouse.move(400, 300);
   await page.mouse.move(420, 320);
-  await sleep(300);
+  await drawn(page);
   assert.equal((await barState(page)).shown, false);
   assert.deepEqual(errors, []);
   await page.close();

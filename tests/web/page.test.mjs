@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   captureTrace, capture, fileUrl, launch, open, readIndexedPng, readPicture, serve,
-  waitForFrame, watch,
+  waitForFrame, waitUntil, watch,
 } from './support.mjs';
 
 const kTime = '12:00:00.00';
@@ -129,10 +129,15 @@ describe('a wrong address is told in its own words, with the page without it off
         `${huge.slice(0, 80)}..."`,
       button: `run without key=${huge.slice(0, 17)}...`, then: '?capture=virtual' },
     { query: '?sound=sb:3000&kiosk',
-      line: 'korvid: sound="sb:3000": the mixing rate must be a whole number from 4000 to 25000',
+      line: 'korvid: sound="sb:3000": the mixing rate must be from 4000 to 25000',
       button: 'play without sound=sb:3000', then: '?kiosk' },
-    { query: '?sound=none#t=nowhere', line: /^korvid: #t=nowhere: .*plasma.*credits$/,
+    { query: '?sound=none#t=nowhere', line: /^korvid: #t="nowhere": .*plasma.*credits$/,
       button: 'play without #t=nowhere', then: '?sound=none' },
+    // Control characters are shown escaped, on the line they belong to.
+    { query: '?sound=none&start=%0A%0A', line: /^korvid: start="\\x0a\\x0a": .*credits$/,
+      then: '?sound=none' },
+    { query: '?sound=none#t=plasma%0Aevil', line: /^korvid: #t="plasma\\x0aevil": .*credits$/,
+      then: '?sound=none' },
   ];
   for (const c of cases) {
     test(c.query.slice(0, 40), async () => {
@@ -144,7 +149,9 @@ describe('a wrong address is told in its own words, with the page without it off
       if (c.line instanceof RegExp) assert.match(text.split('\n').join(''), c.line);
       else assert.equal(text.split('\n').join(''), c.line);
       assert.ok(text.split('\n').length <= 3, text);
-      assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), c.button);
+      if (c.button) {
+        assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), c.button);
+      }
       await Promise.all([page.waitForNavigation(), page.click('#korvid-again')]);
       assert.equal(await page.evaluate(() => location.search), c.then);
       assert.equal(await page.evaluate(() => location.hash), '');
@@ -256,20 +263,20 @@ test('without WebGL 2 the page keeps the sharp canvas, and auto is sharp below 3
         return type === 'webgl2' ? null : getContext.call(this, type, ...rest);
       };
     };
-    for (const [query, viewport, prepare] of [
+    for (const [address, viewport, prepare] of [
       ['?sound=none&look=vga&start=2000', { width: 1600, height: 1200 }, noWebGl2],
       ['?sound=none&start=2000', { width: 1280, height: 960 }, undefined]]) {
-      const { page, errors } = await open(chrome.browser, server.url(query), viewport, prepare);
+      const { page, errors } = await open(chrome.browser, server.url(address), viewport, prepare);
       await waitForFrame(page, 2000);
       await page.waitForFunction(() => window.korvidLookDrawn === 'sharp', { timeout: 10000 });
-      assert.equal(await page.evaluate(() => window.korvidLookCheck()), null, query);
+      assert.equal(await page.evaluate(() => window.korvidLookCheck()), null, address);
       // The sharp canvas shows the plasma (not black).
       const lit = await page.evaluate(() => {
         const c = document.getElementById('korvid-screen');
         const d = c.getContext('2d').getImageData(c.width / 2 - 50, c.height / 2 - 50, 100, 100);
         return d.data.some((v, i) => (i & 3) !== 3 && v > 16);
       });
-      assert.ok(lit, `${query}: the sharp canvas shows the picture`);
+      assert.ok(lit, `${address}: the sharp canvas shows the picture`);
       assert.deepEqual(errors, []);
       await page.close();
     }
@@ -360,7 +367,7 @@ test('?sound= with a rate outside 4000 to 25000 is refused in one line', async (
   const { page, errors } = await open(chrome.browser, fileUrl('?sound=sb:3000'));
   await page.waitForFunction(() => window.korvidScreenText() !== '');
   assert.equal(await page.evaluate(() => window.korvidScreenText()),
-    'korvid: sound="sb:3000": the mixing rate must be a whole number from 4000 to 25000');
+    'korvid: sound="sb:3000": the mixing rate must be from 4000 to 25000');
   assert.equal(await page.evaluate(() => window.korvidFrame), 0);
   assert.deepEqual(errors, []);
   await page.close();
@@ -372,13 +379,13 @@ test('with ?sound=sb:16000 the page plays the music', async () => {
   const { rate, peak } = await page.evaluate(async () => {
     const { context, analyser } = window.korvidAudio;
     const samples = new Float32Array(analyser.fftSize);
-    let peak = 0;
+    let loudest = 0;
     for (let i = 0; i < 20; ++i) {
       analyser.getFloatTimeDomainData(samples);
-      for (const v of samples) peak = Math.max(peak, Math.abs(v));
+      for (const v of samples) loudest = Math.max(loudest, Math.abs(v));
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    return { rate: context.sampleRate, peak };
+    return { rate: context.sampleRate, peak: loudest };
   });
   assert.equal(rate, 16000);
   assert.ok(peak > 0.01, `the loudest sample is ${peak}`);
@@ -394,12 +401,14 @@ test('a hidden page holds the show and its music, which go on where they were', 
     document.dispatchEvent(new Event('visibilitychange'));
   }, hidden);
   await setHidden(true);
-  await new Promise((resolve) => setTimeout(resolve, 300));
-  const held = await page.evaluate(() => [window.korvidFrame, window.korvidAudio.context.state]);
+  // The show holds at once, its music with it.
+  await waitUntil(page, 'the music suspended in the hidden page',
+    () => window.korvidAudio.context.state === 'suspended', 300);
+  const held = await page.evaluate(() => window.korvidFrame);
+  // Watched for a second and a half.
   await new Promise((resolve) => setTimeout(resolve, 1500));
   const still = await page.evaluate(() => window.korvidFrame);
-  assert.equal(still, held[0], 'no frame passes while the page is hidden');
-  assert.equal(held[1], 'suspended');
+  assert.equal(still, held, 'no frame passes while the page is hidden');
   await setHidden(false);
   const resumed = await page.evaluate(() => new Promise((resolve) => {
     const from = window.korvidFrame;
@@ -445,12 +454,12 @@ test('a browser that wants a click first gets one asked for, and then plays', as
     await page.goto(fileUrl('?sound=sb:16000'));
     await page.waitForSelector('#korvid-hint', { visible: true });
     assert.equal(await page.evaluate(() => window.korvidAudio.context.state), 'suspended');
-    const before = await page.evaluate(() => window.korvidFrame);
+    const clicked = await page.evaluate(() => window.korvidFrame);
     await page.mouse.click(50, 50);
     await page.waitForSelector('#korvid-hint', { hidden: true });
     assert.equal(await page.evaluate(() => window.korvidAudio.context.state), 'running');
     // The click is the page's, not the show's: the title runs on.
-    await waitForFrame(page, before + 70);
+    await waitForFrame(page, clicked + 70);
     assert.deepEqual(errors, []);
   } finally {
     await strict.close();

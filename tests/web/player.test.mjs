@@ -4,7 +4,9 @@
 // into the next round's titles.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { capture, launch, readIndexedPng, serve } from './support.mjs';
+import {
+  capture, drawn, keepFrameAt, launch, readIndexedPng, serve, waitUntil,
+} from './support.mjs';
 
 let chrome;
 let server;
@@ -123,10 +125,10 @@ test('a start or a jump plays the whole run\'s sound from its frame\'s sample', 
   for (const [address, frame, jump] of [['#t=plasma', 1339], ['#t=4000', 4000],
     ['#t=plasma', 2403, true]]) {
     const { page, errors } = await openPlayer(server.url('?sound=sb:16000' + address));
-    const heard = (starts) => page.waitForFunction((n) => window.korvidFrame > 0 &&
+    const heard = (count) => page.waitForFunction((n) => window.korvidFrame > 0 &&
       window.korvidStarts === n &&
       window.korvidSamples.reduce((sum, [, s]) => sum + s.length, 0) > 8000,
-    { timeout: 60000, polling: 20 }, starts);
+    { timeout: 60000, polling: 20 }, count);
     await heard(1);
     if (jump) {
       assert.equal(await page.evaluate((f) => _korvid_jump(f), frame), 1);
@@ -151,16 +153,19 @@ test('a start or a jump plays the whole run\'s sound from its frame\'s sample', 
 test('the host\'s keys land where the key table says', async () => {
   const { page, errors } = await openPlayer(server.url('?sound=none#t=1800'));
   await page.waitForFunction(() => window.korvidFrame >= 1800, { timeout: 60000, polling: 5 });
+  await keepFrameAt(page, 'keydown');
   await page.keyboard.press('Pause');
-  await page.waitForFunction(() => _korvid_paused() === 1, { timeout: 10000 });
+  await waitUntil(page, 'the pause', () => _korvid_paused() === 1, 10000);
   // The show holds at its next retrace, after the frame it was making.
-  await new Promise((resolve) => setTimeout(resolve, 200));
+  await waitUntil(page, 'the frame the show was making at the pause',
+    () => window.korvidFrame > window.korvidFrameAt, 1000);
   const held = await page.evaluate(() => window.korvidFrame);
   const landing = async (key, wanted) => {
     await page.keyboard.press(key);
-    await page.waitForFunction((f) => window.korvidFrame === f, { timeout: 10000, polling: 5 },
-      wanted);
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await waitUntil(page, `${key} landing on frame ${wanted}`, (f) => window.korvidFrame === f,
+      10000, wanted);
+    // On screen, and held there.
+    await drawn(page);
     const shown = await page.evaluate(() => {
       const canvas = document.getElementById('korvid-picture');
       return { frame: window.korvidFrame, paused: _korvid_paused(),
@@ -211,8 +216,9 @@ test('a wrong place is one line naming the chapters', async () => {
   // One line, which the 80 columns of the text screen wrap.
   const rows = (await page.evaluate(() => window.korvidScreenText())).split('\n');
   assert.ok(rows.length <= 2, rows.join('\n'));
-  assert.match(rows.join(' '),
-    /^korvid: #t=nowhere: .*titles, logo, plasma, grid, scroller, cloud, credits$/);
+  // Rows lose the spaces they end with.
+  assert.match(rows.join(''),
+    /^korvid: #t="nowhere": .*titles, ?logo, ?plasma, ?grid, ?scroller, ?cloud, ?credits$/);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -125,7 +125,35 @@ async function whatThePageShows(page) {
 }
 
 export function waitForFrame(page, frame, timeout = 120000) {
-  return page.waitForFunction((f) => window.korvidFrame >= f, { timeout, polling: 5 }, frame);
+  return waitUntil(page, `frame ${frame} on screen`, (f) => window.korvidFrame >= f, timeout, frame);
+}
+
+// Waits until fn(...args), run in the page, is true, polling every 5 ms; a wait that gives up
+// after `timeout` ms says what it waited for (and, through watch(), what the page showed then).
+export async function waitUntil(page, what, fn, timeout, ...args) {
+  try {
+    return await page.waitForFunction(fn, { timeout, polling: 5 }, ...args);
+  } catch (error) {
+    error.message = `waited ${timeout} ms for ${what}: ${error.message}`;
+    throw error;
+  }
+}
+
+// Resolves once the page has drawn twice more: its loop has then seen all that came before.
+export function drawn(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+  }));
+}
+
+// Keeps, in the page, the frame on screen when the next `type` event (a key, a click) comes:
+// window.korvidFrameAt. A pause holds the show after the frame it was making then.
+export function keepFrameAt(page, type) {
+  return page.evaluate((t) => {
+    window.korvidFrameAt = undefined;
+    window.addEventListener(t, () => { window.korvidFrameAt = window.korvidFrame; },
+      { capture: true, once: true });
+  }, type);
 }
 
 // korvid-capture in a folder of its own with the show's files, the answers on its input: its

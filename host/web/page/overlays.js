@@ -1,0 +1,66 @@
+// What lies over the page besides the bar: the line under the text screen that tells how to
+// answer, the full-screen button and "click for sound". The button and the hint sit in the first
+// of their corners that leaves the picture, the bar and the line alone, and fade when nothing
+// moves; "click for sound" stays a while longer.
+/* exported createOverlays */
+function createOverlays({ screen, bar, coarse, elements: { intro, fullButton, hint } }) {
+  let introShown = false;
+  let hintSince = 0;
+
+  const overlaps = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width &&
+      a.y < b.y + b.height && b.y < a.y + a.height;
+  function placeOverlay(element, corners) {
+    if (element.style.display === 'none' || getComputedStyle(element).display === 'none') return;
+    const w = element.offsetWidth;
+    const h = element.offsetHeight;
+    const margin = 8;
+    const taken = [screen.place()];
+    for (const other of [bar.shown() && bar.element, introShown && intro]) {
+      if (!other) continue;
+      const r = other.getBoundingClientRect();
+      taken.push({ x: r.left, y: r.top, width: r.width, height: r.height });
+    }
+    const at = (corner) => ({
+      x: corner.endsWith('right') ? innerWidth - margin - w : margin,
+      y: corner.startsWith('bottom') ? innerHeight - margin - h : margin, width: w, height: h });
+    // Beside the picture if it can be, else over it; never over the bar or the line.
+    const free = (avoid) => corners.map(at).find((r) => !avoid.some((t) => overlaps(r, t)));
+    const chosen = free(taken) || free(taken.slice(1)) || at(corners[0]);
+    element.style.left = chosen.x + 'px';
+    element.style.top = chosen.y + 'px';
+    element.style.right = element.style.bottom = 'auto';
+  }
+
+  return {
+    // Shows or hides the line under the text screen; true where that changed.
+    showIntro(show) {
+      if (show === introShown) return false;
+      introShown = show;
+      intro.style.display = show ? 'block' : 'none';
+      if (!show) return true;
+      intro.textContent = coarse()
+        ? 'Tap a line to answer, or type its number and Enter. ?sound=sb skips the questions.'
+        : 'Type a number and Enter to answer, or click its line. ' +
+          'Add ?sound=sb (or none, speaker, sb:16000) to the address to skip the questions.';
+      // One line, however narrow the page.
+      intro.style.fontSize = '';
+      const fits = intro.clientWidth / Math.max(1, intro.scrollWidth);
+      if (fits < 1) intro.style.fontSize = Math.max(7, Math.floor(12 * fits * 10) / 10) + 'px';
+      return true;
+    },
+    // "click for sound", while the browser holds the sound back.
+    showHint(on) { hint.style.display = on ? 'block' : 'none'; },
+    update(now) {
+      const still = bar.still(now);
+      document.body.classList.toggle('korvid-still', still);
+      const hintOn = hint.style.display === 'block';
+      if (hintOn && !hintSince) hintSince = now;
+      if (!hintOn) hintSince = 0;
+      hint.style.opacity = hintOn && still && now - hintSince > 3 * bar.stillAfter ? '0' : '';
+      // No button where full screen cannot be had (an iframe without the right, a phone's Safari).
+      fullButton.style.display = bar.shown() || !document.fullscreenEnabled ? 'none' : '';
+      placeOverlay(fullButton, ['bottom-right', 'top-right']);
+      placeOverlay(hint, ['bottom-left', 'top-left']);
+    },
+  };
+}
