@@ -309,10 +309,9 @@ TEST_F(WindowRun, AnEndWhileF12WritesIsNotHeldBackAndLeavesNothingHalfWritten) {
               PicturesIn(dir));
     std::string window;
     ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
-    uint64_t told = 0;
-    ASSERT_TRUE(WaitForFrame(window, dir, 70, told)) << WhatWasSeen(dir);
-    const size_t before = LinesWith(dir / "err.txt", " saved as ").size();
-    for (const auto& entry : fs::directory_iterator(pictures)) fs::remove(entry.path());
+    // Frames on screen (a press of F12 here takes more than a second to be answered: none is
+    // pressed before the five).
+    std::this_thread::sleep_for(milliseconds(1500));
     Key(display, window, "--delay 30 F12 F12 F12 F12 F12");
     std::this_thread::sleep_for(milliseconds(c.afterMs));
     const auto asked = Clock::now();
@@ -342,7 +341,7 @@ TEST_F(WindowRun, AnEndWhileF12WritesIsNotHeldBackAndLeavesNothingHalfWritten) {
     }
     for (const auto& [name, count] : kinds) EXPECT_EQ(count, 3) << name;
     // Each of the five told.
-    const auto saved = LinesWith(dir / "err.txt", " saved as ").size() - before;
+    const auto saved = LinesWith(dir / "err.txt", " saved as ").size();
     const auto unsaved = LinesWith(dir / "err.txt", "not saved: the program ended first");
     size_t notSaved = 0;
     if (!unsaved.empty()) {
