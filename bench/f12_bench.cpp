@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "host/frame/retrace_clock.h"
-#include "host/player/show_runs.h"
 #include "host/look/sharp_layout.h"
+#include "host/player/show_runs.h"
 #include "host/window/pacing_log.h"
 #include "host/window/screenshot.h"
 #include "host/window/window_program.h"
@@ -66,8 +66,8 @@ int main() {
   }
   const fs::path dir = made;
   fs::create_directories(dir / "pictures");
-  std::ofstream(dir / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"" << (dir / "pictures").string()
-                                        << "\"\n";
+  std::ofstream(dir / "user-dirs.dirs")
+      << "XDG_PICTURES_DIR=\"" << (dir / "pictures").string() << "\"\n";
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
 
   host::PacingLog log;
@@ -125,10 +125,11 @@ int main() {
     const auto over = [&](double ms) {
       return std::count_if(gaps.begin(), gaps.end(), [ms](double g) { return g > ms; });
     };
-    std::printf("%-22s %4zu new pictures, longest gap %6.1f ms, gaps over 30 ms: %ld, over 60 ms: "
-                "%ld\n",
-                stretch.what, gaps.size() + (previous != nullptr ? 1 : 0),
-                gaps.empty() ? 0.0 : gaps.back(), over(30), over(60));
+    std::printf(
+        "%-22s %4zu new pictures, longest gap %6.1f ms, gaps over 30 ms: %ld, over 60 ms: "
+        "%ld\n",
+        stretch.what, gaps.size() + (previous != nullptr ? 1 : 0), gaps.empty() ? 0.0 : gaps.back(),
+        over(30), over(60));
   }
   size_t saved = 0;
   for (const auto& entry : fs::directory_iterator(dir / "pictures")) {
@@ -155,9 +156,10 @@ int main() {
     if (!result.saved) std::fprintf(stderr, "%s\n", result.line.c_str());
   }
   std::sort(times.begin(), times.end());
-  std::printf("the writer's time for one press at 1920x1080 (its own thread): median %.1f ms, "
-              "best %.1f ms\n",
-              times[times.size() / 2], times.front());
+  std::printf(
+      "the writer's time for one press at 1920x1080 (its own thread): median %.1f ms, "
+      "best %.1f ms\n",
+      times[times.size() / 2], times.front());
   std::error_code ignored;
   fs::remove_all(dir, ignored);
   return 0;

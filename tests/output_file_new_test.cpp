@@ -46,7 +46,8 @@ TEST(OutputFileNew, WhateverHasTheNameIsLeftAsItIs) {
        }},
       {"a link to nothing",
        [](const fs::path& at, const fs::path& folder) { fs::create_symlink(folder / "none", at); }},
-      {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+      {"a FIFO",
+       [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

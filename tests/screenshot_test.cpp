@@ -286,8 +286,7 @@ TEST(Screenshot, TheWriterSavesInTurnAndAbandonedLeavesNothing) {
     writer.Submit(std::make_unique<host::ScreenshotJob>(Job(200, 640, 480)));
     EXPECT_TRUE(writer.TakeResults().empty()) << "taken after the end";
   }
-  EXPECT_EQ(host::UnsavedScreenshots(2),
-            "2 screenshots were not saved: the program ended first");
+  EXPECT_EQ(host::UnsavedScreenshots(2), "2 screenshots were not saved: the program ended first");
   fs::remove_all(folder);
 }
 

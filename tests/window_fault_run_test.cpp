@@ -299,8 +299,8 @@ TEST_F(WindowRun, AnEndWhileF12WritesIsNotHeldBackAndLeavesNothingHalfWritten) {
     int signal;  // 0: the window closed
     int afterMs;
   };
-  for (const Case c : {Case{"TERM", SIGTERM, 200}, Case{"INT", SIGINT, 700},
-                       Case{"closed", 0, 400}, Case{"TERM later", SIGTERM, 1400}}) {
+  for (const Case c : {Case{"TERM", SIGTERM, 200}, Case{"INT", SIGINT, 700}, Case{"closed", 0, 400},
+                       Case{"TERM later", SIGTERM, 1400}}) {
     SCOPED_TRACE(c.what);
     const fs::path dir = MakeRunFolder();
     const fs::path pictures = dir / "pictures";
@@ -366,22 +366,22 @@ TEST_F(WindowRun, AMessageBoxEndsWithItsProgram) {
   const fs::path fifoFolder = MakeRunFolder() / "fifo";
   fs::create_directory(fifoFolder);
   ASSERT_EQ(mkfifo((fifoFolder / "korvid.exe").c_str(), 0600), 0);
-  for (const Case& c : {Case{"a rate left out", {"--sound", "sb:"}},
-                        Case{"a korvid.exe that is a FIFO",
-                             {"--sound", "none", "--dir", fifoFolder.string()}}}) {
+  for (const Case& c :
+       {Case{"a rate left out", {"--sound", "sb:"}},
+        Case{"a korvid.exe that is a FIFO", {"--sound", "none", "--dir", fifoFolder.string()}}}) {
     SCOPED_TRACE(c.what);
     const fs::path dir = MakeRunFolder();
     ChildProcess show;
     StartShow(show, dir, "SDL_RENDER_DRIVER", c.options, {"KORVID_MESSAGE_BOX_LOG"});
     show.CloseInput();
-    ASSERT_TRUE(WaitFor("the message box", kStartBound,
-                        [&] { return TopWindowTitled(display, "korvid.exe") != 0; }))
-        << WhatWasSeen(dir);
+    ASSERT_TRUE(WaitFor("the message box", kStartBound, [&] {
+      return TopWindowTitled(display, "korvid.exe") != 0;
+    })) << WhatWasSeen(dir);
     show.Signal(SIGTERM);
     // Before the program is waited for (which would end what it left).
-    EXPECT_TRUE(WaitFor("the box to go", milliseconds(5000),
-                        [&] { return TopWindowTitled(display, "korvid.exe") == 0; }))
-        << WhatWasSeen(dir);
+    EXPECT_TRUE(WaitFor("the box to go", milliseconds(5000), [&] {
+      return TopWindowTitled(display, "korvid.exe") == 0;
+    })) << WhatWasSeen(dir);
     const auto code = show.Wait(kEndBound);
     ASSERT_TRUE(code) << WhatWasSeen(dir);
   }

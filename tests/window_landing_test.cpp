@@ -19,7 +19,8 @@ class WindowLanding : public ::testing::TestWithParam<uint64_t> {
   static void SetUpTestSuite() { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0); }
   static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
-  WindowLanding() : link(std::make_unique<host::ShowLink>()), windowHost(*link), machine(windowHost) {
+  WindowLanding()
+      : link(std::make_unique<host::ShowLink>()), windowHost(*link), machine(windowHost) {
     pc::InstallMachine(&machine);
   }
   ~WindowLanding() override { pc::InstallMachine(nullptr); }

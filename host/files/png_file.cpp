@@ -51,8 +51,8 @@ bool Encode(Encoding& encoding, const uint8_t* pixels, int width, int height,
   png_set_write_fn(png, &encoding, Write, Flush);
   const int bytesPerPixel = palette != nullptr ? 1 : 3;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette != nullptr) {
     png_color colours[256];
     for (int i = 0; i < 256; ++i) {
@@ -95,7 +95,10 @@ bool WriteFile(const std::string& path, const uint8_t* pixels, int width, int he
   errno = 0;
   std::string why;
   if (!EncodeInto(file.get(), pixels, width, height, palette, why)) {
-    error = path + ": " + (errno != 0 ? std::strerror(errno) : why.empty() ? "cannot write PNG" : why);
+    error = path + ": " +
+            (errno != 0    ? std::strerror(errno)
+             : why.empty() ? "cannot write PNG"
+                           : why);
     return false;
   }
   return true;

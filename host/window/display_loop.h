@@ -39,10 +39,7 @@ class DisplayLoop {
   // F12's pictures go to `screenshots`, which writes them on its own thread.
   DisplayLoop(ShowLink& link, const TerminalState& terminal, ScreenshotWriter& screenshots,
               PacingLog* log = nullptr, DisplaySettings settings = {})
-      : link_(link),
-        terminal_(terminal),
-        screenshots_(screenshots),
-        log_(log),
+      : link_(link), terminal_(terminal), screenshots_(screenshots), log_(log),
         settings_(std::move(settings)) {}
 
   // Runs `show` (which gives the program's exit code) until it returns, and gives its code.

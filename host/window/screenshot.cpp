@@ -131,7 +131,9 @@ bool WritePicture(OutputFile& file, const std::atomic<bool>* stop, std::string& 
   std::string why;
   if (failure == 0 && encode(sink, why)) return true;
   error = Printable(file.Path()) + ": " +
-          (failure != 0 ? std::strerror(failure) : why.empty() ? "cannot write PNG" : why);
+          (failure != 0  ? std::strerror(failure)
+           : why.empty() ? "cannot write PNG"
+                         : why);
   return false;
 }
 
@@ -217,8 +219,9 @@ ScreenshotResult SaveScreenshot(const ScreenshotJob& job, const fs::path& folder
 }
 
 std::string UnsavedScreenshots(size_t count) {
-  return count == 1 ? std::string("a screenshot was not saved: the program ended first")
-                    : std::to_string(count) + " screenshots were not saved: the program ended first";
+  return count == 1
+             ? std::string("a screenshot was not saved: the program ended first")
+             : std::to_string(count) + " screenshots were not saved: the program ended first";
 }
 
 ScreenshotWriter::ScreenshotWriter(fs::path folder, std::function<void()> onResult)

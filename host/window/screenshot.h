@@ -43,7 +43,7 @@ struct ScreenView {
 
 // One press of F12: what its three pictures are made of, copied from the window when pressed.
 struct ScreenshotJob {
-  DisplayFrame frame;  // the picture and the palette on screen
+  DisplayFrame frame;   // the picture and the palette on screen
   uint64_t number = 0;  // the frame on screen, in the files' names
   ScreenView view;
 };
@@ -85,8 +85,7 @@ class ScreenshotWriter {
   static constexpr size_t kMostWaiting = 8;
 
   // `folder`: where the pictures go; empty for PicturesFolder(), asked on the writer's thread.
-  explicit ScreenshotWriter(std::filesystem::path folder = {},
-                            std::function<void()> onResult = {});
+  explicit ScreenshotWriter(std::filesystem::path folder = {}, std::function<void()> onResult = {});
   // Abandons what is left.
   ~ScreenshotWriter();
   ScreenshotWriter(const ScreenshotWriter&) = delete;

@@ -9,10 +9,10 @@
 
 #include "host/look/look.h"
 #include "host/look/look_gl.h"
-#include "host/window/frame_mailbox.h"
-#include "host/window/screenshot.h"
 #include "host/look/sharp_layout.h"
 #include "host/look/sharp_scaler.h"
+#include "host/window/frame_mailbox.h"
+#include "host/window/screenshot.h"
 #include "host/window/x11_canvas.h"
 #include "host/window/x11_window_guard.h"
 

@@ -16,7 +16,8 @@ WindowProgram::WindowProgram(PacingLog* log)
                [this] {
                  // No picture half written is left behind.
                  if (const size_t unsaved = screenshots_.Abandon()) {
-                   std::cerr << program_invocation_short_name << ": " << UnsavedScreenshots(unsaved) << '\n';
+                   std::cerr << program_invocation_short_name << ": " << UnsavedScreenshots(unsaved)
+                             << '\n';
                  }
                  EndProgramNow(terminal_, pc::kBreakExitCode);
                },
