@@ -286,6 +286,24 @@ TEST(Screenshot, TheWriterSavesInTurnAndAbandonedLeavesNothing) {
     writer.Submit(std::make_unique<host::ScreenshotJob>(Job(200, 640, 480)));
     EXPECT_TRUE(writer.TakeResults().empty()) << "taken after the end";
   }
+  // A storm of presses: those beyond the few waiting are refused, each in its line.
+  {
+    host::ScreenshotWriter writer(folder);
+    constexpr size_t kStorm = 40;
+    for (size_t i = 0; i < kStorm; ++i) {
+      writer.Submit(std::make_unique<host::ScreenshotJob>(Job(300 + i, 4000, 3000)));
+    }
+    const auto refused = writer.TakeResults();
+    EXPECT_GE(refused.size(), kStorm - host::ScreenshotWriter::kMostWaiting - 1);
+    for (const auto& result : refused) {
+      EXPECT_FALSE(result.saved);
+      EXPECT_NE(result.line.find("are still being written"), std::string::npos) << result.line;
+    }
+    const size_t unsaved = writer.Abandon();
+    EXPECT_EQ(refused.size() + unsaved + writer.TakeResults().size(), kStorm);
+  }
+  fs::remove_all(folder);
+  fs::create_directory(folder);
   EXPECT_EQ(host::UnsavedScreenshots(2), "2 screenshots were not saved: the program ended first");
   fs::remove_all(folder);
 }
