@@ -65,8 +65,10 @@ int DisplayLoop::Run(const std::function<int()>& show) {
     if (window_ && window_->Lost()) BeginEarlyEnd();
     SettleDrag(MonotonicNow());
     TakeNewFrame();
+    TellScreenshots();
   }
   showThread.join();
+  AbandonScreenshots();
   window_.reset();
   std::cout.flush();
   return windowFailed_ ? 1 : exitCode;
@@ -257,24 +259,42 @@ void DisplayLoop::SaveScreenshot() {
   const uint64_t retrace = link_.LastRetrace();
   TakeNewFrame();
   const DisplayFrame* shown = window_->Shown();
-  if (shown == nullptr) return;
-  if (!picturesFolder_) picturesFolder_ = PicturesFolder();
-  std::string said;
-  ScreenImage screen;
-  screen.pixels = window_->ScreenPixels(screen.width, screen.height);
-  const uint64_t number = std::max(shown->frame, retrace);
-  if (host::SaveScreenshot(*shown, number, *picturesFolder_, said, &screen)) {
-    // The keys the show took belong to the moment: the same options give the same picture.
-    const auto keys = link_.KeysUntil(number);
-    if (!keys.empty()) said += " (the show took " + KeyArguments(keys) + ")";
-    char name[32];
-    std::snprintf(name, sizeof name, "saved korvid-%05llu.png",
-                  static_cast<unsigned long long>(number));
-    Say(name);
-  } else {
-    Say("not saved: see the line on standard error");
+  if (shown == nullptr) {
+    std::cerr << settings_.program << ": cannot save the screenshot: no frame is on screen yet\n";
+    return;
   }
-  std::cerr << settings_.program << ": " << said << '\n';
+  auto job = std::make_unique<ScreenshotJob>();
+  job->frame = *shown;
+  job->number = std::max(shown->frame, retrace);
+  job->view = window_->View();
+  if (const auto refused = ScreenRefusal(job->view)) {
+    std::cerr << settings_.program << ": cannot save the screenshot of frame " << job->number
+              << ": " << *refused << '\n';
+    return;
+  }
+  // The keys the show took belong to the moment: the same options give the same picture.
+  momentKeys_.push_back(KeyArguments(link_.KeysUntil(job->number)));
+  screenshots_.Submit(std::move(job));
+}
+
+void DisplayLoop::TellScreenshots() {
+  for (const ScreenshotResult& result : screenshots_.TakeResults()) {
+    // The results come in the order of the presses, one each.
+    std::string keys;
+    if (!momentKeys_.empty()) {
+      keys = std::move(momentKeys_.front());
+      momentKeys_.pop_front();
+    }
+    std::cerr << settings_.program << ": " << result.line
+              << (result.saved && !keys.empty() ? " (the show took " + keys + ")" : "") << '\n';
+    Say(result.saved ? "saved " + result.indexed.filename().string() : "not saved");
+  }
+}
+
+void DisplayLoop::AbandonScreenshots() {
+  const size_t unsaved = screenshots_.Abandon();
+  TellScreenshots();
+  if (unsaved > 0) std::cerr << settings_.program << ": " << UnsavedScreenshots(unsaved) << '\n';
 }
 
 void DisplayLoop::GrantWindowWish() {
@@ -309,6 +329,7 @@ void DisplayLoop::BeginEarlyEnd() {
 }
 
 void DisplayLoop::EndNow() {
+  AbandonScreenshots();
   window_.reset();
   SDL_Quit();
   EndProgramNow(terminal_, windowFailed_ ? 1 : pc::kBreakExitCode);

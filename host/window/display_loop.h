@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <filesystem>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
 #include "host/window/player_overlay.h"
+#include "host/window/screenshot.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
 #include "host/window/video_window.h"
@@ -41,10 +42,11 @@ struct DisplaySettings {
 // did. The bar and the messages are drawn over the picture on screen, never into a screenshot.
 class DisplayLoop {
  public:
-  DisplayLoop(ShowLink& link, const TerminalState& terminal, PacingLog* log = nullptr,
-              DisplaySettings settings = {}, SdlAudio* audio = nullptr)
-      : link_(link), terminal_(terminal), log_(log), settings_(std::move(settings)),
-        audio_(audio) {}
+  // F12's pictures go to `screenshots`, which writes them on its own thread.
+  DisplayLoop(ShowLink& link, const TerminalState& terminal, ScreenshotWriter& screenshots,
+              PacingLog* log = nullptr, DisplaySettings settings = {}, SdlAudio* audio = nullptr)
+      : link_(link), terminal_(terminal), screenshots_(screenshots), log_(log),
+        settings_(std::move(settings)), audio_(audio) {}
 
   // Runs `show` (which gives the program's exit code) until it returns, and gives its code.
   int Run(const std::function<int()>& show);
@@ -77,7 +79,12 @@ class DisplayLoop {
   // The longest wait before the overlay or a drag needs the display's thread, or -1.
   int OverlayTimeoutMs() const;
   void Say(std::string text);
+  // F12: the frame on screen copied for the writer, which saves it meanwhile.
   void SaveScreenshot();
+  // Says what became of F12's presses since the last time.
+  void TellScreenshots();
+  // At the end: what is still being written is not saved, and a line says so.
+  void AbandonScreenshots();
   void BeginEarlyEnd();
   // When the show does not reach a retrace soon after an early end (it waits for a line typed
   // in the terminal, say), the program ends from here.
@@ -85,6 +92,7 @@ class DisplayLoop {
 
   ShowLink& link_;
   const TerminalState& terminal_;
+  ScreenshotWriter& screenshots_;
   PacingLog* log_;
   DisplaySettings settings_;
   SdlAudio* audio_;
@@ -99,13 +107,13 @@ class DisplayLoop {
     bool wasHeld = false;    // the show was paused before
   };
   std::optional<Drag> drag_;
+  std::deque<std::string> momentKeys_;  // of each F12 press whose result has not come yet
   // Where the pointer was last over the window; nothing since it opened, moved or changed size.
   std::optional<std::pair<int, int>> pointerAt_;
   std::string windowDescription_;
   bool windowFailed_ = false;
   bool held_ = false;
   SDL_Scancode releasedBy_ = SDL_SCANCODE_UNKNOWN;  // its repeats do not reach the show either
-  std::optional<std::filesystem::path> picturesFolder_;
   int64_t endBy_ = 0;  // monotonic nanoseconds; 0 while no early end is under way
 };
 
