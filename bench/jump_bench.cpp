@@ -173,6 +173,7 @@ int main() {
   std::vector<Move> moves;
   std::vector<std::pair<int64_t, int64_t>> drags;  // each drag's first move and its release
   std::atomic<bool> gaveUp{false};
+  uint64_t missed = 0;  // the first target that did not land in time
   std::thread user([&] {
     const auto waitFor = [&](auto done, int64_t bound) {
       const int64_t until = host::MonotonicNow() + bound;
@@ -195,6 +196,7 @@ int main() {
           const uint64_t at = link.LastRetrace();
           return link.Position() == at && at >= target && at < target + 70;
         }, 5'000'000'000);
+        if (gaveUp && missed == 0) missed = target;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
       }
     }
@@ -234,7 +236,11 @@ int main() {
         }
         mouse.Button(false, first, y);
         drags.push_back({began, host::MonotonicNow()});
-        waitFor([&] { return link.LastRetrace() == host::kChapters[c].first; }, 5'000'000'000);
+        waitFor([&] {
+          const uint64_t at = link.LastRetrace();
+          return link.Position() == at && at + 10 >= host::kChapters[c].first &&
+                 at < host::kChapters[c].first + 70;
+        }, 5'000'000'000);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
       }
     }
@@ -243,7 +249,10 @@ int main() {
   });
   window.Run({}, [&] { return host::PlayShow(runner, plan, in, out); });
   user.join();
-  if (gaveUp) std::printf("(a request did not land in time)\n");
+  if (gaveUp) {
+    std::printf("(a request did not land in time: first of them to frame %llu)\n",
+                static_cast<unsigned long long>(missed));
+  }
 
   std::printf("window: %s\n", window.WindowDescription().c_str());
   std::printf("request to the frame on screen in the window (Sound Blaster at 22050 Hz), each of "
@@ -271,58 +280,73 @@ int main() {
   }
   std::printf("worst of all: %.1f ms\n", worst);
 
-  // Each move's picture: the first on screen after it within kNear frames of the one under the
-  // pointer (a later move's picture counts while it is still near).
-  std::vector<double> near;
-  std::vector<double> rests;
-  size_t unanswered = 0;
-  for (const Move& move : moves) {
-    const auto distance = [&](uint64_t frame) {
-      return frame > move.frame ? frame - move.frame : move.frame - frame;
-    };
-    bool found = false;
-    bool exact = false;
-    for (const auto& present : log.presents) {
-      if (present.presented < move.at) continue;
-      if (!found && distance(present.frame) <= kNear) {
-        near.push_back(Ms(present.presented - move.at));
-        found = true;
-      }
-      if (move.rest && present.frame == move.frame) {
-        rests.push_back(Ms(present.presented - move.at));
-        exact = true;
-      }
-      if (found && (!move.rest || exact)) break;
+  // The pointer's frame at a time: that of the last move before it (0 before a drag's first).
+  const auto pointerAt = [&](int64_t at, int64_t began) {
+    uint64_t frame = 0;
+    for (const Move& move : moves) {
+      if (move.at > at) break;
+      if (move.at >= began) frame = move.frame;
     }
-    if (!found) ++unanswered;
-    if (std::getenv("KORVID_BENCH_DETAIL") != nullptr && !near.empty() && near.back() > 50) {
-      std::printf("  slow: frame %llu at %.1f ms: %.1f ms\n",
-                  static_cast<unsigned long long>(move.frame), Ms(move.at - moves[0].at),
-                  near.back());
+    return frame;
+  };
+  const auto near = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) <= kNear; };
+  // Each move: the time to the first picture on screen after it within kNear frames of the frame
+  // under the pointer as the picture comes; and at a rest, to exactly the pointer's frame.
+  std::vector<double> waits;
+  std::vector<double> rests;
+  size_t pictures = 0;
+  size_t goodPictures = 0;
+  int64_t dragging = 0;
+  for (const auto& [began, released] : drags) {
+    dragging += released - began;
+    std::vector<std::pair<int64_t, bool>> shown;  // each picture's time, and whether it is near
+    for (const auto& present : log.presents) {
+      if (present.presented < began || present.presented >= released) continue;
+      const uint64_t pointer = pointerAt(present.presented, began);
+      const bool good = pointer != 0 && near(present.frame, pointer);
+      shown.push_back({present.presented, good});
+      ++pictures;
+      goodPictures += good ? 1 : 0;
+    }
+    for (const Move& move : moves) {
+      if (move.at < began || move.at >= released) continue;
+      // The picture on screen as the pointer moves may be near its new frame already.
+      uint64_t onScreen = 0;
+      for (const auto& present : log.presents) {
+        if (present.presented > move.at) break;
+        onScreen = present.frame;
+      }
+      if (onScreen != 0 && near(onScreen, move.frame)) {
+        waits.push_back(0);
+      } else {
+        const auto next = std::find_if(shown.begin(), shown.end(), [&](const auto& picture) {
+          return picture.first >= move.at && picture.second;
+        });
+        waits.push_back(Ms((next != shown.end() ? next->first : released) - move.at));
+      }
+      if (!move.rest) continue;
+      for (const auto& present : log.presents) {
+        if (present.presented >= move.at && present.frame == move.frame) {
+          rests.push_back(Ms(present.presented - move.at));
+          break;
+        }
+      }
     }
   }
-  std::sort(near.begin(), near.end());
-  std::printf("drags along the strip from each chapter, %zu moves 8 ms apart: to a picture within "
-              "%llu frames of the pointer's, worst %.1f ms, 99th %.1f ms, median %.1f ms (%zu "
-              "moves answered only by a later one)\n",
-              moves.size(), static_cast<unsigned long long>(kNear),
-              near.empty() ? 0 : near.back(),
-              near.empty() ? 0 : near[near.size() * 99 / 100], Median(near), unanswered);
+  std::sort(waits.begin(), waits.end());
+  const double seconds = Ms(dragging) / 1000;
+  std::printf("drags along the strip from each chapter to the end and back, %zu moves 8 ms "
+              "apart:\n", moves.size());
+  std::printf("  a move to a picture within %llu frames of the pointer's: worst %.1f ms, 99th "
+              "%.1f ms, median %.1f ms\n",
+              static_cast<unsigned long long>(kNear), waits.empty() ? 0 : waits.back(),
+              waits.empty() ? 0 : waits[waits.size() * 99 / 100], Median(waits));
   std::printf("  a rest to exactly the frame under the pointer: worst %.1f ms, median %.1f ms\n",
               rests.empty() ? 0 : *std::max_element(rests.begin(), rests.end()), Median(rests));
-  size_t pictures = 0;
-  int64_t dragging = 0;
-  double fewest = 1e9;
-  for (const auto& [began, released] : drags) {
-    size_t inDrag = 0;
-    for (const auto& present : log.presents) {
-      if (present.presented >= began && present.presented < released) ++inDrag;
-    }
-    pictures += inDrag;
-    dragging += released - began;
-    fewest = std::min(fewest, static_cast<double>(inDrag) / (Ms(released - began) / 1000));
-  }
-  std::printf("  pictures on screen while dragging: %.1f a second (the fewest in one drag: %.1f)\n",
-              dragging > 0 ? static_cast<double>(pictures) / (Ms(dragging) / 1000) : 0, fewest);
+  std::printf("  pictures on screen while dragging: %.1f a second, %.1f a second within %llu "
+              "frames of the pointer's\n",
+              seconds > 0 ? static_cast<double>(pictures) / seconds : 0,
+              seconds > 0 ? static_cast<double>(goodPictures) / seconds : 0,
+              static_cast<unsigned long long>(kNear));
   return 0;
 }
