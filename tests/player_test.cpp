@@ -177,6 +177,7 @@ TEST(PlayerKeys, LandWhereTheTableSays) {
       {HostAction::kChapterStart, 50, 1},       {HostAction::kShowStart, 4000, 1},
       {HostAction::kStepBack, 1800, 1799},      {HostAction::kStepBack, 1, 1},
       {HostAction::kStepForward, 1800, 1801},   {HostAction::kPause, 1800, 0},
+      {HostAction::kMute, 1800, 0},             {HostAction::kVolumeUp, 1800, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::HostActionTarget(c.action, c.from).value_or(0), c.to)
@@ -203,6 +204,18 @@ TEST(PlayerKeys, TheWindowAndThePageNameTheSameKeysAndStepOnlyWhilePaused) {
       {0x36, "Comma", true, HostAction::kStepBack},
       {0x36, "Comma", false, std::nullopt},
       {0x2C, "Space", true, std::nullopt},
+      // Keys for every keyboard: P pauses as Pause does, M mutes, '-' and '+' set the volume.
+      {0x13, "KeyP", false, HostAction::kPause},
+      {0x13, "KeyP", true, HostAction::kPause},
+      {0x10, "KeyM", false, HostAction::kMute},
+      {0x7F, "AudioVolumeMute", true, HostAction::kMute},
+      {0x2E, "Equal", false, HostAction::kVolumeUp},
+      {0x57, "NumpadAdd", false, HostAction::kVolumeUp},
+      {0x80, "AudioVolumeUp", false, HostAction::kVolumeUp},
+      {0x2D, "Minus", false, HostAction::kVolumeDown},
+      {0x56, "NumpadSubtract", true, HostAction::kVolumeDown},
+      {0x81, "AudioVolumeDown", false, HostAction::kVolumeDown},
+      {0x12, "KeyO", false, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::HostActionAtUsage(c.usage, c.paused), c.action) << c.code;
@@ -575,14 +588,14 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
     std::string command;
     int exit;
     std::string out;       // the whole standard output
-    std::string errHas;    // in the one line of standard error; "" for none
+    std::string errHas;    // in the first line of standard error; "" for none
   };
   const std::string table = host::ChapterTable();
   const Case cases[] = {
       {"korvid-capture --chapters", 0, table, ""},
       {"korvid.exe --chapters", 0, table, ""},
       {"korvid.exe --start nowhere", 64, "",
-       "--start \"nowhere\": expected a frame from 1 to 6739, a time from 0:00 to 1:36.15"},
+       "--start \"nowhere\": expected a frame from 1 to 6739, a time to 1:36.15 (as 1:00.5 or 60s)"},
       {"korvid.exe --start 0", 64, "", "titles, logo, plasma, grid, scroller, cloud, credits"},
       {"korvid.exe --start 1:36.16", 64, "", "--start \"1:36.16\": expected a frame"},
       {"korvid.exe --start plasma --start grid", 64, "",
@@ -609,13 +622,9 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
     if (c.errHas.empty()) {
       EXPECT_EQ(errText, "") << c.command;
     } else {
-      EXPECT_NE(errText.find(c.errHas), std::string::npos) << c.command << ": " << errText;
-      if (c.command.find("korvid.exe") != std::string::npos) {
-        // One line, then the usage, as for every mistake on the command line.
-        const std::string first = errText.substr(0, errText.find('\n'));
-        EXPECT_NE(first.find(c.errHas), std::string::npos) << c.command << ": " << errText;
-        EXPECT_EQ(errText.substr(first.size() + 1, 18), "Usage: korvid.exe ") << errText;
-      }
+      const std::string first = errText.substr(0, errText.find('\n'));
+      EXPECT_NE(first.find(c.errHas), std::string::npos) << c.command << ": " << errText;
+      EXPECT_NE(errText.find("\nUsage: "), std::string::npos) << c.command << ": " << errText;
     }
   }
   EXPECT_NE(table.find("plasma     1339  0:19.10\n"), std::string::npos) << table;

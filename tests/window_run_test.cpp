@@ -42,6 +42,9 @@ void FullScreenRound(WindowRun& run, const std::string& what, int from, bool som
   // Its key comes after the window's new size: F12 then tells a frame drawn at that size.
   ASSERT_TRUE(WaitForSize(run.display, window, 800, 500)) << run.WhatWasSeen(dir);
   const uint64_t windowedFrom = run.SaveFrame(window, dir);
+  // Once F12's message ("saved korvid-NNNNN.png", 1.5 s and its fading) is gone from the picture:
+  // the time is the message's own.
+  std::this_thread::sleep_for(milliseconds(2000));
   const auto windowed = Screenshot(run.display, window, dir / "window.png");
   const uint64_t second = run.SaveFrame(window, dir);
   show.Signal(SIGTERM);
@@ -122,7 +125,7 @@ TEST_F(WindowRun, AFailureBeforeTheShowIsOneLineAndAMessageBoxWithoutATerminal) 
        [](const fs::path&) {
          return std::vector<std::string>{"--dir", "/no/such/folder"};
        },
-       64, "", "--dir /no/such/folder: No such file or directory"},
+       64, "", "--dir \"/no/such/folder\": No such file or directory"},
       {"a rate left out",
        [](const fs::path&) {
          return std::vector<std::string>{"--sound", "sb:"};
@@ -622,19 +625,30 @@ TEST_F(WindowRun, TheVgaLookShowsItsLinesWhereTheyFitOnEveryPath) {
       std::vector<std::string> lines;
       return WaitForLines(dir / "err.txt", ": look ", told + 1, lines);
     };
-    // What the window shows once it has drawn it.
+    // What the window shows once it has drawn it, below the look's message, which F10 shows
+    // over the top of the picture for 1.5 s.
+    const auto belowMessage = [](const std::vector<uint8_t>& rgb, int width) {
+      const size_t top = static_cast<size_t>(60) * static_cast<size_t>(width) * 3;
+      return std::vector<uint8_t>(rgb.begin() + static_cast<long>(std::min(top, rgb.size())),
+                                  rgb.end());
+    };
     const auto waitToShow = [&](const std::vector<uint8_t>& picture, int width, int height,
                                 const std::string& what) {
       return WaitFor("the window to show " + what, kEndBound, [&](std::string& saw) {
         const auto now = Screenshot(display, window, dir / "shot.png");
         if (!now) return false;
+        const auto onScreen = belowMessage(now->rgb, now->width);
+        const auto wanted = belowMessage(picture, width);
         saw = std::to_string(now->width) + "x" + std::to_string(now->height) +
-              ", largest difference " + std::to_string(LargestDifference(now->rgb, picture));
-        return now->width == width && now->height == height && now->rgb == picture;
+              ", largest difference " + std::to_string(LargestDifference(onScreen, wanted));
+        return now->width == width && now->height == height && onScreen == wanted;
       });
     };
     uint64_t from = 0;
     ASSERT_TRUE(WaitForFrame(window, dir, 720, from)) << WhatWasSeen(dir);
+    // Once F12's message ("saved korvid-NNNNN.png", 1.5 s and its fading) is gone from the
+    // picture: the time is the message's own, and the logo stands still through it.
+    std::this_thread::sleep_for(milliseconds(2000));
     const auto shot = Screenshot(display, window, dir / "vga.png");
     ASSERT_TRUE(shot && shot->width == 1600 && shot->height == 1200);
     EXPECT_LE(LargestDifference(shot->rgb, vga), 2);
@@ -723,10 +737,11 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
       display.Run("xdotool key --window " + window + " --repeat " + std::to_string(times) +
                   " --delay 20 " + name);
     };
-    const auto shot = [&] { return SaveFrame(window, dir); };
+    fs::path lastSaved;  // the last F12's 320 x 400 picture
+    const auto shot = [&] { return SaveFrame(window, dir, &lastSaved); };
     // F12 until the frame on screen is the one a jump went to (or, for 0, one of the titles of
     // the next round): a jump lands when its run gets there. Then once more, until two F12s in a
-    // row save the same picture under the frame's name: the one the window settled on.
+    // row save the same picture of that frame: the one the window settled on.
     const auto shotOf = [&](uint64_t want) {
       uint64_t frame = 0;
       uint64_t before = 0;  // the frame F12 told before, where it was one wanted
@@ -743,7 +758,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
               before = 0;
               return false;
             }
-            auto now = ReadFileBytes(SavedPicture(dir, frame));
+            auto now = ReadFileBytes(lastSaved);
             const bool settled = before != 0 && (want == 0 || now == picture);
             before = frame;
             picture = std::move(now);
@@ -753,7 +768,12 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
       EXPECT_TRUE(landedThere) << WhatWasSeen(dir);
       return frame;
     };
-    std::vector<std::pair<uint64_t, uint64_t>> landed;  // F12's frame, the one wanted
+    struct Landing {
+      uint64_t frame;  // F12's
+      uint64_t want;
+      fs::path picture;
+    };
+    std::vector<Landing> landed;
     for (const Step& step : session.steps) {
       key(step.keys);
       uint64_t frame = 0;
@@ -774,7 +794,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
         if (frame < step.frame) key("Right", static_cast<int>(step.frame - frame));
       }
       frame = shotOf(step.frame);
-      landed.push_back({frame, step.frame});
+      landed.push_back({frame, step.frame, lastSaved});
     }
     show.Signal(SIGTERM);
     const auto code = show.Wait(kEndBound);
@@ -783,7 +803,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
 
     std::vector<std::string> args = {"--time-of-day", kTime};
     std::vector<uint64_t> asked;
-    for (const auto& [frame, want] : landed) {
+    for (const auto& [frame, want, saved] : landed) {
       if (want != 0) {
         EXPECT_EQ(frame, want) << ReadFileText(dir / "err.txt");
       } else {
@@ -797,8 +817,9 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
     }
     const auto expected = RunCapture(args);
     ASSERT_EQ(expected.exitCode, 0) << expected.err;
-    for (const auto& [frame, want] : landed) {
-      EXPECT_EQ(ReadFileBytes(SavedPicture(dir, frame)),
+    for (const auto& [frame, want, saved] : landed) {
+      EXPECT_EQ(saved.parent_path(), dir / "pictures");
+      EXPECT_EQ(ReadFileBytes(saved),
                 ReadFileBytes(expected.dir / ("f" + std::to_string(frame) + ".png")))
           << "frame " << frame << " is not the capture's";
     }

@@ -9,17 +9,21 @@
 #include <string_view>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "driver/driver.h"
 #include "host/run/capture_host.h"
 #include "host/run/capture_sound.h"
+#include "host/capture/captions_file.h"
+#include "host/capture/flash_report.h"
 #include "host/capture/options.h"
 #include "host/run/stop_signal.h"
 #include "host/capture/video_sink.h"
 #include "host/capture/wav_sink.h"
 #include "host/player/chapters.h"
 #include "host/files/local_time.h"
+#include "host/files/long_options.h"
 #include "host/files/output_file.h"
 #include "host/files/show_folder.h"
 #include "host/files/standard_streams.h"
@@ -59,12 +63,25 @@ std::vector<NamedOutput> OutputsOf(const host::CaptureOptions& options) {
   }
   if (options.wavPath) outputs.push_back({"--wav", *options.wavPath});
   if (options.videoPath) outputs.push_back({"--video", *options.videoPath});
+  if (options.captionsPath) outputs.push_back({"--captions", *options.captionsPath});
+  if (options.flashesPath) outputs.push_back({"--flashes", *options.flashesPath});
   return outputs;
 }
 
 std::string Spelled(const NamedOutput& output) {
   const bool joined = output.option.back() == ':';
-  return output.option + (joined ? "" : " ") + output.path;
+  return output.option + (joined ? "" : " ") + host::ShownName(output.path);
+}
+
+// An output written in place into the program's own standard output (/dev/stdout, a link to
+// it that leads to a pipe), which it then takes whole. A terminal or /dev/null is not taken:
+// any number of writers may share one.
+bool OnStandardOutput(const host::OutputFile& file) {
+  struct stat out {};
+  struct stat status {};
+  return file.InPlace() && ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode) &&
+         ::fstat(file.Descriptor(), &status) == 0 && status.st_dev == out.st_dev &&
+         status.st_ino == out.st_ino;
 }
 
 // An output never names an input of the show nor another output, however it is spelled.
@@ -146,8 +163,8 @@ int main(int argc, char** argv) {
   int testSignal = 0;
   if (const char* value = std::getenv(kTestSignalVariable)) {
     if (!ParseTestSignal(value, signalFrame, testSignal)) {
-      Say(std::string(kTestSignalVariable) + "=" + value + ": expected FRAME:SIGNAL or done:SIGNAL "
-          "(TERM, INT, HUP or PIPE)");
+      Say(std::string(kTestSignalVariable) + "=" + host::Quoted(value) +
+          ": expected FRAME:SIGNAL or done:SIGNAL (TERM, INT, HUP or PIPE)");
       return kUsageExit;
     }
   }
@@ -157,8 +174,8 @@ int main(int argc, char** argv) {
     return kUsageExit;
   }
   if (outputs.empty()) {
-    Say("nothing was asked to be written (--trace, --png, --dump, --wav and --video write "
-        "files); the show runs all the same");
+    Say("nothing was asked to be written (--trace, --png, --dump, --wav, --video, --captions "
+        "and --flashes write files); the show runs all the same");
   }
 
   std::optional<std::string> encoder;
@@ -186,7 +203,7 @@ int main(int argc, char** argv) {
     return false;
   };
   const auto notCreated = [&] { return stopped ? pc::kBreakExitCode : kCannotCreateExit; };
-  host::OutputFile traceFile, wavFile, videoFile;
+  host::OutputFile traceFile, wavFile, videoFile, captionsFile, flashesFile;
   std::vector<host::SnapshotSink::Snapshot> pngs, dumps;
   if (options->tracePath && !create(*options->tracePath, traceFile)) return notCreated();
   for (const auto& png : options->pngs) {
@@ -199,6 +216,16 @@ int main(int argc, char** argv) {
   }
   if (options->wavPath && !create(*options->wavPath, wavFile)) return notCreated();
   if (options->videoPath && !create(*options->videoPath, videoFile)) return notCreated();
+  if (options->captionsPath && !create(*options->captionsPath, captionsFile)) return notCreated();
+  if (options->flashesPath && !create(*options->flashesPath, flashesFile)) return notCreated();
+  bool outputOnStandardOutput = OnStandardOutput(traceFile) || OnStandardOutput(wavFile) ||
+                                OnStandardOutput(videoFile) || OnStandardOutput(captionsFile) ||
+                                OnStandardOutput(flashesFile);
+  for (const auto* snapshots : {&pngs, &dumps}) {
+    for (const auto& snapshot : *snapshots) {
+      outputOnStandardOutput = outputOnStandardOutput || OnStandardOutput(snapshot.file);
+    }
+  }
 
   // The music as the chosen device plays it, made frame by frame for the sinks that want it.
   host::CaptureSound sound;
@@ -215,7 +242,8 @@ int main(int argc, char** argv) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
                                 ::isatty(STDERR_FILENO) != 0, options->frames, error,
                                 options->videoQuality, options->videoProfile,
-                                options->VideoRate(), options->videoLook);
+                                options->VideoRate(), options->videoLook,
+                                !options->keys.empty());
     if (!video) {
       Say(error);
       return kCannotCreateExit;
@@ -226,6 +254,7 @@ int main(int argc, char** argv) {
                             options->frames.last);
   if (testSignal != 0 && signalFrame != 0) capture.SignalAt(signalFrame, testSignal);
   if (options->tracePath) capture.AddSink(host::MakeTraceSink(std::move(traceFile)));
+  if (options->flashesPath) capture.AddSink(host::MakeFlashSink(std::move(flashesFile)));
   // With --frames the sound and the video hold a clip, which the run may end before.
   const bool clip = first > 1 || options->frames.last != UINT64_MAX;
   const auto addClipSink = [&](std::unique_ptr<host::FrameSink> sink) {
@@ -236,19 +265,25 @@ int main(int argc, char** argv) {
     }
   };
   if (options->wavPath) addClipSink(host::MakeWavSink(std::move(wavFile), sound, first));
+  if (options->captionsPath) {
+    addClipSink(host::MakeCaptionsSink(std::move(captionsFile), options->frames));
+  }
   auto snapshots = std::make_unique<host::SnapshotSink>(std::move(pngs), std::move(dumps));
   host::SnapshotSink* snapshotView = snapshots.get();
   capture.AddSink(std::move(snapshots));
   if (video) addClipSink(std::move(video));
 
-  pc::Machine machine(capture, std::cin, std::cout);
+  // The questions are the show's output; where an output takes the standard output, they go to
+  // standard error, beside the messages, and leave the output whole.
+  std::ostream& dialogue = outputOnStandardOutput ? std::cerr : std::cout;
+  pc::Machine machine(capture, std::cin, dialogue);
   machine.files.SetDirectory(*showFolder);
   capture.Attach(machine);
   sound.Attach(machine);
   machine.music.onTrouble = [](std::string_view what) { Say(std::string(what)); };
 
   int exitCode = pc::RunProgram(machine, KorvidMain);
-  std::cout.flush();
+  dialogue.flush();
 
   const std::string signalName = host::StopSignal() != 0
                                      ? host::StopSignalName(host::StopSignal())
@@ -283,10 +318,12 @@ int main(int argc, char** argv) {
     // Nothing was left to stop: every output is in place, as after any run.
     Say(name + ": came after every output was complete; nothing removed");
   }
-  if (capture.ClipMissed() && exitCode == 0) {
+  // A clip the run never came to is a failure whatever was asked to be written: the sound and
+  // the video of it are not written, the trace and the pictures hold what the run went through.
+  if (clip && capture.LastFrame() < first && exitCode == 0) {
     std::string unwritten;
-    for (const auto* path : {&options->wavPath, &options->videoPath}) {
-      if (*path) unwritten += (unwritten.empty() ? "" : " and ") + **path;
+    for (const auto* path : {&options->wavPath, &options->videoPath, &options->captionsPath}) {
+      if (*path) unwritten += (unwritten.empty() ? "" : " and ") + host::ShownName(**path);
     }
     Say("--frames " + std::to_string(first) + "-" + std::to_string(options->frames.last) +
         ": the run ended at frame " + std::to_string(capture.LastFrame()) +

@@ -124,8 +124,8 @@ std::string ChapterNames() {
 std::string ShowPlaceExpected() {
   // The last hundredth of a second at which the last frame is still on screen.
   const uint64_t end = kLastFrame * kFrameClocks * 100 / kClocksPerSecond;
-  return "expected a frame from 1 to " + std::to_string(kLastFrame) + ", a time from 0:00 to " +
-         Hundredths(end) + " (M:SS.ss, or seconds as 60s) or a chapter: " + ChapterNames();
+  return "expected a frame from 1 to " + std::to_string(kLastFrame) + ", a time to " +
+         Hundredths(end) + " (as 1:00.5 or 60s) or a chapter: " + ChapterNames();
 }
 
 double FrameSeconds(uint64_t frame) {

@@ -33,7 +33,7 @@ std::optional<size_t> ChapterNamed(std::string_view name);
 // or a time from the show's first frame, as M:SS, M:SS.ss or seconds with an s (60s, 19.5s), as
 // media fragments count them: the frame on screen at that time. A bare number is a frame.
 std::optional<uint64_t> ParseShowPlace(std::string_view text);
-// "expected a frame from 1 to 6739, a time from 0:00 to 1:36.15 (...) or a chapter: titles, ..."
+// "expected a frame from 1 to 6739, a time to 1:36.15 (as 1:00.5 or 60s) or a chapter: titles, ..."
 // for a place that is none of them.
 std::string ShowPlaceExpected();
 // "titles, logo, plasma, grid, scroller, cloud, credits".

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "host/player/chapters.h"
 #include "host/player/host_keys.h"
 #include "host/frame/retrace_clock.h"
 #include "host/window/screenshot.h"
@@ -40,6 +41,9 @@ int DisplayLoop::Run(const std::function<int()>& show) {
       if (left <= 0) EndNow();
       timeout = static_cast<int>(left / 1'000'000 + 1);
     }
+    if (const int overlay = OverlayTimeoutMs(); overlay >= 0 && (timeout < 0 || overlay < timeout)) {
+      timeout = overlay;
+    }
     // On X11 the link's wait sleeps beside the X connection, so a frame wakes this thread
     // without a message through the X server; elsewhere (Wayland) SDL's own wait serves. Without
     // a window (or with one destroyed under us) the link's wake-up alone.
@@ -59,18 +63,28 @@ int DisplayLoop::Run(const std::function<int()>& show) {
     }
     while (SDL_PollEvent(&event)) running = Handle(event) && running;
     if (window_ && window_->Lost()) BeginEarlyEnd();
+    SettleDrag(MonotonicNow());
     TakeNewFrame();
+    TellScreenshots();
   }
   showThread.join();
+  AbandonScreenshots();
   window_.reset();
   std::cout.flush();
   return windowFailed_ ? 1 : exitCode;
 }
 
 void DisplayLoop::TakeNewFrame() {
-  if (!window_ || !link_.frames.Take(front_)) return;
+  if (!window_) return;
+  if (!link_.frames.Take(front_)) {
+    // No new frame: the overlay alone may have changed.
+    UpdateOverlay();
+    window_->DrawOverlay();
+    return;
+  }
   const uint64_t frame = front_->frame;
   const int64_t due = front_->due;
+  UpdateOverlay(frame);
   window_->Show(front_);  // front_ now holds the frame shown before, to be filled anew
   if (windowDescription_.empty()) windowDescription_ = window_->Describe();
   if (log_ != nullptr) log_->presents.push_back({frame, due, MonotonicNow()});
@@ -101,6 +115,11 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
                  event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         window_->Redraw();
       }
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_MOVED ||
+          event.window.event == SDL_WINDOWEVENT_SHOWN) {
+        pointerAt_.reset();
+      }
       break;
     case SDL_RENDER_DEVICE_RESET:
       if (window_) {
@@ -117,6 +136,21 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
     case SDL_KEYUP:
       if (event.key.keysym.scancode == releasedBy_) releasedBy_ = SDL_SCANCODE_UNKNOWN;
       break;
+    case SDL_MOUSEMOTION:
+      if (window_ && event.motion.windowID == window_->Id()) {
+        PointerMoved(event.motion.x, event.motion.y);
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (window_ && event.button.windowID == window_->Id() && event.button.button == SDL_BUTTON_LEFT) {
+        PointerPressed(event.button.x, event.button.y, event.button.clicks);
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (window_ && event.button.windowID == window_->Id() && event.button.button == SDL_BUTTON_LEFT) {
+        PointerReleased(event.button.x, event.button.y);
+      }
+      break;
     default:
       break;
   }
@@ -130,11 +164,11 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
   } else if (code == SDL_SCANCODE_F12) {
     if (!key.repeat) SaveScreenshot();
   } else if (code == SDL_SCANCODE_F10) {
-    if (key.repeat) return;
-    window_->CycleLook();
-    std::cerr << settings_.program << ": " << window_->DescribeLook() << '\n';
+    if (!key.repeat) NextLook();
   } else if (const auto action = HostActionAtUsage(static_cast<int>(code), held_)) {
     PlayerKey(*action, key.repeat != 0);
+  } else if (drag_) {
+    return;  // a drag is a jump under way, which the show's keys would not survive
   } else if (held_) {
     // The key that ends the pause is the pause's; a modifier alone is not yet a key.
     const bool modifier = code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI;
@@ -142,6 +176,7 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
     held_ = false;
     releasedBy_ = code;
     link_.Release();
+    Say("playing");
   } else if (key.repeat && code == releasedBy_) {
     return;
   } else if (const auto stroke = KeystrokeOf(key.keysym)) {
@@ -152,16 +187,21 @@ void DisplayLoop::HandleKey(const SDL_KeyboardEvent& key) {
 void DisplayLoop::PlayerKey(HostAction action, bool repeat) {
   switch (action) {
     case HostAction::kPause:
-      if (repeat) return;
-      held_ = !held_;
-      if (held_) {
-        link_.Hold();
-      } else {
-        link_.Release();
-      }
+      if (!repeat) TogglePause();
       return;
     case HostAction::kStepForward:
+      if (link_.AtEnd()) {
+        Say("the show's last frame");
+        return;
+      }
       link_.Step();  // held and repeated, the frames go by one by one
+      return;
+    case HostAction::kMute:
+      if (!repeat) SoundKey(action);
+      return;
+    case HostAction::kVolumeUp:
+    case HostAction::kVolumeDown:
+      SoundKey(action);
       return;
     case HostAction::kStepBack:
       break;
@@ -169,7 +209,48 @@ void DisplayLoop::PlayerKey(HostAction action, bool repeat) {
       if (repeat) return;
       break;
   }
-  if (const auto target = HostActionTarget(action, link_.Position())) link_.RequestJump(*target);
+  if (const auto target = HostActionTarget(action, link_.Position())) {
+    Jump(*target);
+  } else if (action == HostAction::kNextChapter) {
+    Say("last chapter");
+  }
+}
+
+void DisplayLoop::TogglePause() {
+  if (drag_) return;  // the drag holds the show, and its end leaves it as it was
+  held_ = !held_;
+  if (held_) {
+    link_.Hold();
+    Say("paused");
+  } else {
+    link_.Release();
+    Say("playing");
+  }
+}
+
+void DisplayLoop::Jump(uint64_t target) {
+  link_.RequestJump(target);
+  Say(std::string(kChapters[ChapterAt(target)].name) + " " + ShowTime(target));
+}
+
+void DisplayLoop::SoundKey(HostAction action) {
+  if (audio_ == nullptr) return;
+  if (action == HostAction::kMute) {
+    audio_->SetMuted(!audio_->Muted());
+    Say(audio_->Muted() ? "sound off" : "sound on, volume " + std::to_string(audio_->Volume()) + "%");
+    return;
+  }
+  // In tens of percent; a volume key also brings the sound back.
+  const int step = action == HostAction::kVolumeUp ? 10 : -10;
+  audio_->SetVolume((audio_->Volume() + step) / 10 * 10);
+  audio_->SetMuted(false);
+  Say("volume " + std::to_string(audio_->Volume()) + "%");
+}
+
+void DisplayLoop::NextLook() {
+  window_->CycleLook();
+  std::cerr << settings_.program << ": " << window_->DescribeLook() << '\n';
+  Say("look " + window_->LookWord());
 }
 
 void DisplayLoop::SaveScreenshot() {
@@ -178,18 +259,42 @@ void DisplayLoop::SaveScreenshot() {
   const uint64_t retrace = link_.LastRetrace();
   TakeNewFrame();
   const DisplayFrame* shown = window_->Shown();
-  if (shown == nullptr) return;
-  if (!picturesFolder_) picturesFolder_ = PicturesFolder();
-  std::string said;
-  ScreenImage screen;
-  screen.pixels = window_->ScreenPixels(screen.width, screen.height);
-  const uint64_t number = std::max(shown->frame, retrace);
-  if (host::SaveScreenshot(*shown, number, *picturesFolder_, said, &screen)) {
-    // The keys the show took belong to the moment: the same options give the same picture.
-    const auto keys = link_.KeysUntil(number);
-    if (!keys.empty()) said += " (the show took " + KeyArguments(keys) + ")";
+  if (shown == nullptr) {
+    std::cerr << settings_.program << ": cannot save the screenshot: no frame is on screen yet\n";
+    return;
   }
-  std::cerr << settings_.program << ": " << said << '\n';
+  auto job = std::make_unique<ScreenshotJob>();
+  job->frame = *shown;
+  job->number = std::max(shown->frame, retrace);
+  job->view = window_->View();
+  if (const auto refused = ScreenRefusal(job->view)) {
+    std::cerr << settings_.program << ": cannot save the screenshot of frame " << job->number
+              << ": " << *refused << '\n';
+    return;
+  }
+  // The keys the show took belong to the moment: the same options give the same picture.
+  momentKeys_.push_back(KeyArguments(link_.KeysUntil(job->number)));
+  screenshots_.Submit(std::move(job));
+}
+
+void DisplayLoop::TellScreenshots() {
+  for (const ScreenshotResult& result : screenshots_.TakeResults()) {
+    // The results come in the order of the presses, one each.
+    std::string keys;
+    if (!momentKeys_.empty()) {
+      keys = std::move(momentKeys_.front());
+      momentKeys_.pop_front();
+    }
+    std::cerr << settings_.program << ": " << result.line
+              << (result.saved && !keys.empty() ? " (the show took " + keys + ")" : "") << '\n';
+    Say(result.saved ? "saved " + result.indexed.filename().string() : "not saved");
+  }
+}
+
+void DisplayLoop::AbandonScreenshots() {
+  const size_t unsaved = screenshots_.Abandon();
+  TellScreenshots();
+  if (unsaved > 0) std::cerr << settings_.program << ": " << UnsavedScreenshots(unsaved) << '\n';
 }
 
 void DisplayLoop::GrantWindowWish() {
@@ -224,6 +329,7 @@ void DisplayLoop::BeginEarlyEnd() {
 }
 
 void DisplayLoop::EndNow() {
+  AbandonScreenshots();
   window_.reset();
   SDL_Quit();
   EndProgramNow(terminal_, windowFailed_ ? 1 : pc::kBreakExitCode);

@@ -10,6 +10,7 @@
 
 #include "host/player/chapters.h"
 #include "host/files/local_time.h"
+#include "host/files/long_options.h"
 #include "host/files/run_time_stop.h"
 #include "host/files/show_folder.h"
 #include "host/player/show_runs.h"
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
   if (const char* time = std::getenv(host::kTestTimeVariable)) {
     plan.clock = host::ParseTimeOfDay(time);
     if (!plan.clock) {
-      failure.Tell(std::string(host::kTestTimeVariable) + "=" + time + ": expected HH:MM:SS.hh");
+      failure.Tell(std::string(host::kTestTimeVariable) + "=" + host::Quoted(time) +
+                   ": expected HH:MM:SS.hh");
       return kUsageExit;
     }
   }
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
   window.Host().KeepWindowOpen(options->loop);
   host::ShowRunner runner = window.Runner(*showFolder);
   runner.trouble = [&program](std::string_view what) {
-    std::cerr << program << ": " << what << '\n';
+    std::cerr << program << ": " << host::Printable(what) << '\n';
   };
   std::optional<std::string> stopLine;  // the last run's run-time error stop, told
   runner.end = [&stopLine](pc::Machine& machine) {

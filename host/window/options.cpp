@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/files/long_options.h"
+#include "host/files/standard_streams.h"
 #include "host/player/chapters.h"
 
 namespace host {
@@ -97,8 +98,8 @@ std::string WindowUsage(const std::string& program) {
 
 std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::string& error) {
   if (const auto mistake = FindOptionMistake(argc, argv, kLong)) {
-    error = mistake->known ? "option --" + std::string(mistake->name) + " takes no value"
-                           : "unknown option " + std::string(mistake->argument);
+    error = mistake->known ? "option --" + ShownName(mistake->name) + " takes no value"
+                           : "unknown option " + ShownName(mistake->argument);
     return std::nullopt;
   }
   WindowOptions options;
@@ -162,13 +163,13 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
       }
       case kLoop: options.loop = true; break;
       case ':':
-        error = std::string("option ") + argv[optind - 1] + " needs a value";
+        error = "option " + ShownName(argv[optind - 1]) + " needs a value";
         return std::nullopt;
       default:
         if (optopt > 0 && optopt < 256) {
-          error = std::string("unknown option -") + static_cast<char>(optopt);
+          error = "unknown option -" + ShownName(std::string(1, static_cast<char>(optopt)));
         } else {
-          error = std::string("unknown option ") + argv[optind - 1];
+          error = "unknown option " + ShownName(argv[optind - 1]);
         }
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "host/window/sdl_audio.h"
 
+#include <algorithm>
+
 namespace host {
 
 SdlAudio::SdlAudio() : initialised_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
@@ -54,10 +56,24 @@ void SdlAudio::Hold(bool held) {
   if (device_ != 0) SDL_PauseAudioDevice(device_, held ? 1 : 0);
 }
 
+void SdlAudio::SetVolume(int percent) { volume_.store(std::clamp(percent, 0, 100)); }
+
+void SdlAudio::Scale(Uint8* samples, size_t count, int percent) {
+  for (size_t i = 0; i < count; ++i) {
+    const int swing = (samples[i] - 0x80) * percent;
+    // Rounded half away from the silence, so that 100% is every sample as it was.
+    samples[i] = static_cast<Uint8>(0x80 + (swing >= 0 ? swing + 50 : swing - 50) / 100);
+  }
+}
+
 void SdlAudio::Fill(void* self, Uint8* stream, int length) {
-  // SDL hands over the buffer as it was: every byte is written.
+  // SDL hands over the buffer as it was: every byte is written. The music is made even when
+  // muted, so that it goes on in step with the frames.
   auto* audio = static_cast<SdlAudio*>(self);
-  audio->source_->Render(stream, static_cast<size_t>(length));
+  const auto count = static_cast<size_t>(length);
+  audio->source_->Render(stream, count);
+  const int percent = audio->muted_.load() ? 0 : audio->volume_.load();
+  if (percent < 100) Scale(stream, count, percent);
 }
 
 }  // namespace host

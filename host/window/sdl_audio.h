@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 #include "pc/sound_output.h"
 
 namespace host {
@@ -23,8 +25,18 @@ class SdlAudio : public pc::SoundOutput {
   // Holds the device where it is (the show paused), or lets it play on.
   void Hold(bool held);
 
+  // The player's sound, for every device from now on: muted or not, and the volume in percent
+  // (0 to 100), applied to the samples as the device takes them, so the music goes on where it
+  // is. At 100% and not muted the samples are the kit's, as they are.
+  void SetMuted(bool muted) { muted_.store(muted); }
+  bool Muted() const { return muted_.load(); }
+  void SetVolume(int percent);
+  int Volume() const { return volume_.load(); }
+
   // The samples in one block the device asks for at this rate: a power of two near 16 ms.
   static int BlockSamples(int rate);
+  // 8-bit unsigned samples at `percent` of their swing about the silence of 0x80.
+  static void Scale(Uint8* samples, size_t count, int percent);
 
  private:
   static void Fill(void* self, Uint8* stream, int length);
@@ -32,6 +44,8 @@ class SdlAudio : public pc::SoundOutput {
   bool initialised_ = false;
   SDL_AudioDeviceID device_ = 0;
   pc::SoundSource* source_ = nullptr;
+  std::atomic<bool> muted_{false};
+  std::atomic<int> volume_{100};
 };
 
 }  // namespace host

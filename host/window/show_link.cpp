@@ -93,13 +93,20 @@ void ShowLink::Release() {
   windowGranted_.notify_all();
 }
 
-bool ShowLink::WaitWhileHeld() {
+ShowLink::Woken ShowLink::WaitWhileHeld(uint64_t frame) {
   std::unique_lock lock(windowMutex_);
-  windowGranted_.wait(lock, [this] {
-    return !HoldRequested() || EndRequested() || steps_ > 0 || jump_.has_value();
+  windowGranted_.wait(lock, [this, frame] {
+    return !HoldRequested() || EndRequested() || steps_ > 0 || jump_.has_value() ||
+           AdvanceTarget() > frame;
   });
-  if (steps_ > 0) --steps_;
-  return !EndRequested();
+  if (EndRequested()) return Woken::kEnd;
+  if (jump_) return Woken::kJump;
+  if (!HoldRequested()) return Woken::kGo;
+  if (steps_ > 0) {
+    --steps_;
+    return Woken::kGo;
+  }
+  return Woken::kAdvance;
 }
 
 void ShowLink::Step() {
@@ -118,6 +125,19 @@ void ShowLink::RequestJump(uint64_t frame) {
     position_.store(frame, std::memory_order_release);
   }
   windowGranted_.notify_all();
+}
+
+void ShowLink::AdvanceTo(uint64_t frame) {
+  {
+    std::lock_guard lock(windowMutex_);
+    advance_.store(frame, std::memory_order_release);
+  }
+  windowGranted_.notify_all();
+}
+
+bool ShowLink::HasTakenKeys() const {
+  std::lock_guard lock(keyMutex_);
+  return !taken_.Empty();
 }
 
 std::optional<uint64_t> ShowLink::TakeJump() {

@@ -12,6 +12,7 @@
 
 #include "host/player/moment.h"
 #include "host/window/frame_mailbox.h"
+#include "host/window/preview_frames.h"
 #include "pc/keyboard.h"
 
 namespace host {
@@ -33,6 +34,8 @@ class ShowLink {
   ShowLink& operator=(const ShowLink&) = delete;
 
   FrameMailbox frames;
+  // Pictures near any frame for a drag along the strip.
+  PreviewFrames previews;
 
   // Any thread: wakes the display's thread.
   void Notify(Wake what) const;
@@ -64,14 +67,26 @@ class ShowLink {
   void Hold();
   void Release();
   bool HoldRequested() const { return held_.load(std::memory_order_acquire); }
-  // Show thread: waits while held, until a step or a jump is asked for; false when the end was
-  // asked for.
-  bool WaitWhileHeld();
+  // Show thread, held at frame `frame`: waits while held, until released or asked for a step,
+  // a jump, an advance past `frame` or the end, and says which (the end first, then a jump).
+  enum class Woken { kEnd, kJump, kGo, kAdvance };
+  Woken WaitWhileHeld(uint64_t frame);
   // While held: lets the show run one more frame, and hold again.
   void Step();
   // Show thread: held after the show's last frame, where a step goes nowhere.
   void SetAtEnd(bool atEnd) { atEnd_.store(atEnd, std::memory_order_release); }
   bool AtEnd() const { return atEnd_.load(std::memory_order_acquire); }
+
+  // A drag along the strip: while it lasts the show's runs keep preview pictures on the virtual
+  // clock too, and the show, held, may be asked to go on unseen to a later frame of its run and
+  // show that one (0: no such frame asked for).
+  void SetScrubbing(bool scrubbing) { scrubbing_.store(scrubbing, std::memory_order_release); }
+  bool Scrubbing() const { return scrubbing_.load(std::memory_order_acquire); }
+  void AdvanceTo(uint64_t frame);
+  uint64_t AdvanceTarget() const { return advance_.load(std::memory_order_acquire); }
+  // Whether the run has taken keys (or has keys scheduled): its frames are not the run
+  // without keys' then.
+  bool HasTakenKeys() const;
 
   // A jump of the player (a chapter, the start, a step back), asked for by the display's side;
   // the show's thread takes it at its next retrace, held or not.
@@ -80,7 +95,7 @@ class ShowLink {
   // The frame the player moves from: a jump's target while it is under way, else the latest
   // retrace's.
   uint64_t Position() const;
-  // Show thread: the jump to `frame` has arrived there.
+  // Show thread: `frame` is on screen; a jump to it has arrived there.
   void Landed(uint64_t frame) { position_.compare_exchange_strong(frame, 0); }
 
   // The show's latest retrace: the frame on screen from then on, changed or not.
@@ -99,6 +114,8 @@ class ShowLink {
   std::atomic<bool> end_{false};
   std::atomic<bool> held_{false};
   std::atomic<bool> atEnd_{false};
+  std::atomic<bool> scrubbing_{false};
+  std::atomic<uint64_t> advance_{0};
   std::atomic<uint64_t> retraced_{0};
 
   int wakeFd_;  // an eventfd counting the wake-ups since the last wait

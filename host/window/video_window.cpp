@@ -169,6 +169,7 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
 }
 
 VideoWindow::~VideoWindow() {
+  glOverlay_.reset();
   gl_.reset();  // in its context, before the context and the window go
   if (glContext_ != nullptr) SDL_GL_DeleteContext(glContext_);
 }
@@ -183,8 +184,12 @@ bool VideoWindow::UseGl(bool chosen) {
     glContext_ = SDL_GL_CreateContext(window_.get());
     if (glContext_ == nullptr) continue;
     std::string error;
-    gl_ = GlLook::Make([](const char* name) { return SDL_GL_GetProcAddress(name); }, es, error);
-    if (gl_) break;
+    const auto getProc = [](const char* name) { return SDL_GL_GetProcAddress(name); };
+    gl_ = GlLook::Make(getProc, es, error);
+    if (gl_) {
+      glOverlay_ = GlOverlay::Make(getProc, es);  // without it, nothing over the picture
+      break;
+    }
     SDL_GL_DeleteContext(glContext_);
     glContext_ = nullptr;
   }
@@ -192,6 +197,7 @@ bool VideoWindow::UseGl(bool chosen) {
     const std::string name = gl_->Renderer();
     for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
       if (name.find(software) != std::string::npos) {
+        glOverlay_.reset();
         gl_.reset();
         break;
       }
@@ -226,6 +232,7 @@ void VideoWindow::DrawWithGl() {
                          : LookTables{});
   }
   gl_->Draw(outputWidth_, outputHeight_, layout_.x, layout_.y);
+  if (glOverlay_) glOverlay_->Draw(overlay_, outputWidth_, outputHeight_);
   SDL_GL_SwapWindow(window_.get());
 }
 
@@ -286,6 +293,7 @@ void VideoWindow::Upload() {
 }
 
 void VideoWindow::Draw() {
+  overlayChanged_ = false;
   if (Lost()) return;
   // Neither SDL's surface nor an OpenGL drawable of a window larger than the largest surface
   // can be made (Mesa's software one fails as SDL's does): a part of it is drawn by the CPU.
@@ -342,7 +350,30 @@ void VideoWindow::DrawWithRenderer() {
   SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
   SDL_RenderClear(r);
   if (last_) SDL_RenderCopy(r, shown, nullptr, &where);
+  DrawOverlayWithRenderer();
   SDL_RenderPresent(r);
+}
+
+void VideoWindow::DrawOverlayWithRenderer() {
+  SDL_Renderer* r = renderer_.get();
+  overlayTextures_.resize(overlay_.size());
+  for (size_t i = 0; i < overlay_.size(); ++i) {
+    const OverlayLayer& layer = overlay_[i];
+    if (layer.width <= 0 || layer.height <= 0) continue;
+    Texture& texture = overlayTextures_[i];
+    int w = 0;
+    int h = 0;
+    if (!texture || SDL_QueryTexture(texture.get(), nullptr, nullptr, &w, &h) != 0 ||
+        w != layer.width || h != layer.height) {
+      texture.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      layer.width, layer.height));
+      if (!texture) continue;
+      SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    }
+    SDL_UpdateTexture(texture.get(), nullptr, layer.pixels.data(), layer.width * 4);
+    const SDL_Rect where{layer.x, layer.y, layer.width, layer.height};
+    SDL_RenderCopy(r, texture.get(), nullptr, &where);
+  }
 }
 
 void VideoWindow::ScaleInto(SDL_Surface* surface, bool vga) {
@@ -386,10 +417,14 @@ void VideoWindow::DrawOnCpu() {
   }
   const bool whole = newSurface || newLook || !last_ || exposed_;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  changedRects_.clear();
   if (newSurface || newLook || !last_) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    underOverlay_.clear();  // all is drawn anew
+  } else {
+    // The scaler draws only what changed since its last drawing, which must be there again.
+    RestoreUnderOverlay(surface);
   }
-  changedRects_.clear();
   if (last_) {
     ScaleInto(surface, vga);
     const auto send = [this](const auto& changed) {
@@ -403,6 +438,7 @@ void VideoWindow::DrawOnCpu() {
       send(scaler_.Changed());
     }
   }
+  BlendOverlay(surface);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (whole) {
     SDL_UpdateWindowSurface(window_.get());
@@ -412,6 +448,85 @@ void VideoWindow::DrawOnCpu() {
                                  static_cast<int>(changedRects_.size()));
   }
   exposed_ = false;
+}
+
+void VideoWindow::RestoreUnderOverlay(SDL_Surface* surface) {
+  const ptrdiff_t pitch = surface->pitch / 4;
+  auto* pixels = static_cast<uint32_t*>(surface->pixels);
+  for (const Kept& kept : underOverlay_) {
+    for (int row = 0; row < kept.area.h; ++row) {
+      std::memcpy(pixels + (kept.area.y + row) * pitch + kept.area.x,
+                  kept.pixels.data() + static_cast<ptrdiff_t>(row) * kept.area.w,
+                  static_cast<size_t>(kept.area.w) * 4);
+    }
+    changedRects_.push_back(kept.area);
+  }
+  underOverlay_.clear();
+}
+
+void VideoWindow::BlendOverlay(SDL_Surface* surface) {
+  if (overlay_.empty()) return;
+  // The layers' words are 0xAARRGGBB; a surface with red and blue the other way round takes
+  // them swapped, one with its colours elsewhere none.
+  const bool swapped = surface->format->Rmask == 0x000000FFu;
+  if (!swapped && surface->format->Rmask != 0x00FF0000u) return;
+  const ptrdiff_t pitch = surface->pitch / 4;
+  auto* pixels = static_cast<uint32_t*>(surface->pixels);
+  std::vector<OverlayLayer> layers = overlay_;
+  for (OverlayLayer& layer : layers) {
+    const SDL_Rect bounds{0, 0, surface->w, surface->h};
+    const SDL_Rect wanted{layer.x, layer.y, layer.width, layer.height};
+    SDL_Rect area{};
+    if (!SDL_IntersectRect(&bounds, &wanted, &area)) continue;
+    Kept kept{area, std::vector<uint32_t>(static_cast<size_t>(area.w) * area.h)};
+    for (int row = 0; row < area.h; ++row) {
+      std::memcpy(kept.pixels.data() + static_cast<ptrdiff_t>(row) * area.w,
+                  pixels + (area.y + row) * pitch + area.x, static_cast<size_t>(area.w) * 4);
+    }
+    underOverlay_.push_back(std::move(kept));
+    changedRects_.push_back(area);
+    if (swapped) {
+      for (uint32_t& p : layer.pixels) {
+        p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+      }
+    }
+  }
+  BlendLayers(layers, pixels, pitch, surface->w, surface->h);
+}
+
+bool VideoWindow::SetOverlay(std::vector<OverlayLayer> layers) {
+  if (layers == overlay_) return false;
+  overlay_ = std::move(layers);
+  overlayChanged_ = true;
+  return true;
+}
+
+void VideoWindow::DrawOverlay() {
+  if (!overlayChanged_) return;
+  Draw();
+}
+
+void VideoWindow::ToPixels(int x, int y, int& px, int& py) const {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_.get(), &width, &height);
+  px = width > 0 && outputWidth_ > 0 ? static_cast<int>(int64_t{x} * outputWidth_ / width) : x;
+  py = height > 0 && outputHeight_ > 0 ? static_cast<int>(int64_t{y} * outputHeight_ / height)
+                                       : y;
+}
+
+void VideoWindow::WantPointer(bool wanted) {
+  if (wanted == pointerWanted_) return;
+  pointerWanted_ = wanted;
+  if (fullScreen_) SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
+}
+
+std::string VideoWindow::LookWord() const {
+  const std::string chosen = LookName(look_);
+  const Look drawn = Drawn();
+  if (look_ == Look::kAuto) return chosen + (drawn == Look::kVga ? " (vga)" : " (sharp)");
+  if (drawn != look_) return chosen + " (sharp here)";
+  return chosen;
 }
 
 void VideoWindow::CycleLook() {
@@ -440,19 +555,20 @@ std::string VideoWindow::DescribeLook() const {
   return said;
 }
 
-std::vector<uint32_t> VideoWindow::ScreenPixels(int& width, int& height) const {
-  width = outputWidth_;
-  height = outputHeight_;
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height),
-                               0xFF000000u);
-  if (!last_ || layout_.width <= 0) return pixels;
-  uint32_t colours[256];
-  DacToArgb(last_->dac.data(), colours);
-  const LookTables tables =
-      LookTablesFor(look_, layout_.width, layout_.height, layout_.factorX, layout_.factorY);
-  DrawLook(tables, last_->picture.data(), colours,
-           pixels.data() + static_cast<ptrdiff_t>(layout_.y) * width + layout_.x, width);
-  return pixels;
+ScreenView VideoWindow::View() const {
+  ScreenView view;
+  view.look = Drawn();
+  view.layout = layout_;
+  view.width = outputWidth_;
+  view.height = outputHeight_;
+  SDL_Rect all{0, 0, 0, 0};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0) SDL_UnionRect(&all, &bounds, &all);
+  }
+  view.screenWidth = all.w;
+  view.screenHeight = all.h;
+  return view;
 }
 
 void VideoWindow::DrawPart(int width, int height) {
@@ -507,6 +623,7 @@ void VideoWindow::Redraw() {
 
 void VideoWindow::Reset() {
   if (!renderer_) return;
+  overlayTextures_.clear();
   std::string ignored;
   MakePictureTexture(ignored);
 }
@@ -541,7 +658,7 @@ void VideoWindow::SetFullScreen(bool on) {
     SDL_SetWindowSize(w, windowed_.w, windowed_.h);
     SDL_SetWindowPosition(w, windowed_.x, windowed_.y);
   }
-  SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+  SDL_ShowCursor(on && !pointerWanted_ ? SDL_DISABLE : SDL_ENABLE);
 }
 
 }  // namespace host

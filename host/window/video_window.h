@@ -9,9 +9,12 @@
 
 #include "host/look/look.h"
 #include "host/look/look_gl.h"
-#include "host/window/frame_mailbox.h"
 #include "host/look/sharp_layout.h"
 #include "host/look/sharp_scaler.h"
+#include "host/window/frame_mailbox.h"
+#include "host/window/gl_overlay.h"
+#include "host/window/overlay_layer.h"
+#include "host/window/screenshot.h"
 #include "host/window/x11_canvas.h"
 #include "host/window/x11_window_guard.h"
 
@@ -66,6 +69,24 @@ class VideoWindow {
   const DisplayFrame* Shown() const { return last_.get(); }
   // The last frame again, after the window changed size or was uncovered.
   void Redraw();
+  // What is drawn over the picture from the next drawing on (the player's bar, messages); only
+  // on screen, never in the frame or ScreenPixels. True when it is not what was there.
+  bool SetOverlay(std::vector<OverlayLayer> layers);
+  // Draws again with the overlay set, when it changed since the last drawing.
+  void DrawOverlay();
+  // Where the picture lies in the output, and the output's size in pixels.
+  const SharpLayout& PictureLayout() const { return layout_; }
+  int OutputWidth() const { return outputWidth_; }
+  int OutputHeight() const { return outputHeight_; }
+  // A point of the window (as mouse events give it) in the output's pixels.
+  void ToPixels(int x, int y, int& px, int& py) const;
+  bool FullScreen() const { return fullScreen_; }
+  // The pointer stays visible in full screen while the player's bar is shown.
+  void WantPointer(bool wanted);
+  // The look chosen, and how it is drawn here when that is another: "auto (vga)", "vga (sharp
+  // here)".
+  std::string LookWord() const;
+  Look LookChosen() const { return look_; }
   // After the renderer lost its textures.
   void Reset();
   void ToggleFullScreen() { SetFullScreen(!fullScreen_); }
@@ -79,9 +100,9 @@ class VideoWindow {
   std::string DescribeLook() const;
   // Whether the look chosen is drawn as another at this size (vga where lines cannot show).
   bool LookFallsBack() const { return look_ == Look::kVga && Drawn() != Look::kVga; }
-  // The frame on screen as the window shows it, width x height 0xAARRGGBB pixels, drawn on the
-  // CPU (which every path equals), and the size.
-  std::vector<uint32_t> ScreenPixels(int& width, int& height) const;
+  // How the window shows its frame, for drawing it as on screen on the CPU (which every path
+  // equals) away from the window: the look drawn, the layout, the window's size, the screen's.
+  ScreenView View() const;
 
   // The window was destroyed by another program (the event tells, or it is known already);
   // nothing is drawn in it any more.
@@ -125,12 +146,18 @@ class VideoWindow {
   void ScaleInto(SDL_Surface* surface, bool vga);
   // A window larger than SDL's surface can be: a part of it drawn through X directly.
   void DrawPart(int width, int height);
+  // The CPU's overlay: what the scaler drew under the last one comes back, then the new one is
+  // drawn over what the scaler drew, what it covers kept. Both add their areas to changedRects_.
+  void RestoreUnderOverlay(SDL_Surface* surface);
+  void BlendOverlay(SDL_Surface* surface);
+  void DrawOverlayWithRenderer();
 
   std::unique_ptr<X11WindowGuard> guard_;  // outlives the window it guards
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;  // none when the CPU draws
   SDL_GLContext glContext_ = nullptr;  // with gl_, when the graphics card draws the look
   std::unique_ptr<GlLook> gl_;
+  std::unique_ptr<GlOverlay> glOverlay_;
   std::array<int, 6> glTables_{};  // what the tables given to gl_ were made for
   Texture picture_;   // 320 x 400, sampled nearest
   Texture enlarged_;  // the picture times whole factors, smoothed down to the window
@@ -146,6 +173,15 @@ class VideoWindow {
   std::vector<SDL_Rect> changedRects_;
   bool exposed_ = false;  // the whole window goes to the display again
   std::unique_ptr<DisplayFrame> last_;
+  std::vector<OverlayLayer> overlay_;
+  bool overlayChanged_ = false;
+  struct Kept {
+    SDL_Rect area;
+    std::vector<uint32_t> pixels;
+  };
+  std::vector<Kept> underOverlay_;  // the CPU's: what the scaler drew under the overlay
+  std::vector<Texture> overlayTextures_;  // SDL's renderers': one a layer
+  bool pointerWanted_ = false;
   SharpLayout layout_{};
   int outputWidth_ = 0;
   int outputHeight_ = 0;

@@ -13,6 +13,8 @@ void WindowHost::EndEarly(pc::Machine& machine) {
 
 void WindowHost::BeginRun() {
   link_.BeginKeys(lead_.Scheduled());
+  link_.previews.SetClock(pc::ToHundredths(lead_.Start()));
+  advancing_ = false;
   state_.reset();
   clock_ = RetraceClock();  // each run's retraces begin at its first, as the program's first's do
   sentDisplay_ = sentDac_ = 0;
@@ -38,7 +40,11 @@ void WindowHost::Retrace(pc::Machine& machine) {
   if (link_.EndRequested()) EndEarly(machine);
   if (const auto jump = link_.TakeJump()) throw Rerun{*jump};
   const LeadIn::Step step = lead_.Retrace(machine);
-  if (step == LeadIn::Step::kVirtual) return;
+  if (step == LeadIn::Step::kVirtual) {
+    if (link_.Scrubbing()) KeepPreview(machine);
+    return;
+  }
+  if (advancing_) return Advance(machine);
   if (step == LeadIn::Step::kArrived) {
     FollowMode(machine);
     // The target goes on screen at once, and the retraces go on from there.
@@ -48,6 +54,7 @@ void WindowHost::Retrace(pc::Machine& machine) {
   }
   // The frame is the state at the moment the wait begins; it goes on screen at the retrace.
   const bool changed = CaptureIfChanged(machine);
+  KeepPreview(machine);
   const RetraceClock::Wait wait = clock_.WaitForRetrace();
   if (log_ != nullptr) {
     log_->retraces.push_back({machine.Frame(), wait.deadline, wait.woke, wait.skipped});
@@ -58,19 +65,62 @@ void WindowHost::Retrace(pc::Machine& machine) {
     if (link_.frames.Publish()) link_.Notify(ShowLink::Wake::kFrameReady);
   }
   link_.Retraced(machine.Frame());
-  if (step == LeadIn::Step::kArrived) {
-    lead_.GoLive();
-    link_.Landed(machine.Frame());
-  }
+  if (step == LeadIn::Step::kArrived) lead_.GoLive();
+  // A jump has landed once its frame is on screen, whether its run went there on the virtual
+  // clock or in real time from the start (a jump to frame 1, Home).
+  link_.Landed(machine.Frame());
   if (link_.HoldRequested()) HoldWhileAsked(machine);
   link_.DeliverKeys(machine.keyboard, machine.Frame());
 }
 
+void WindowHost::KeepPreview(pc::Machine& machine) {
+  if (!link_.previews.Wants(machine.Frame()) || !lead_.Scheduled().empty() ||
+      link_.HasTakenKeys()) {
+    return;
+  }
+  if (!state_) state_ = std::make_unique<FrameState>(machine.vga);
+  link_.previews.Keep(machine.Frame(), state_->Picture(), machine.vga.DacData());
+}
+
+void WindowHost::Advance(pc::Machine& machine) {
+  KeepPreview(machine);
+  const uint64_t frame = machine.Frame();
+  const uint64_t target = link_.AdvanceTarget();
+  if (target > frame && link_.HoldRequested() && !link_.EndRequested()) return;
+  advancing_ = false;
+  // The display shows previews meanwhile: what it last got from here is no longer on screen.
+  sentDisplay_ = sentDac_ = 0;
+  if (target == frame && CaptureIfChanged(machine)) {
+    link_.frames.Back().due = MonotonicNow();
+    if (link_.frames.Publish()) link_.Notify(ShowLink::Wake::kFrameReady);
+  }
+  link_.Retraced(frame);
+  if (link_.EndRequested()) EndEarly(machine);
+  if (link_.HoldRequested()) {
+    HoldWhileAsked(machine);
+  } else {
+    if (audio_ != nullptr) audio_->Hold(false);
+    clock_.Start(MonotonicNow());
+  }
+  link_.DeliverKeys(machine.keyboard, frame);
+}
+
 void WindowHost::HoldWhileAsked(pc::Machine& machine) {
   if (audio_ != nullptr) audio_->Hold(true);
-  if (!link_.WaitWhileHeld()) EndEarly(machine);
-  // A jump asked for while held leaves from here; the run it starts holds at its target.
-  if (const auto jump = link_.TakeJump()) throw Rerun{*jump};
+  for (;;) {
+    const ShowLink::Woken woken = link_.WaitWhileHeld(machine.Frame());
+    if (woken == ShowLink::Woken::kEnd) EndEarly(machine);
+    // A jump asked for while held leaves from here; the run it starts holds at its target.
+    if (const auto jump = link_.TakeJump()) throw Rerun{*jump};
+    if (woken == ShowLink::Woken::kGo) break;
+    // Only the run without keys has the frames a drag shows; another goes there by a jump.
+    if (!lead_.Scheduled().empty() || link_.HasTakenKeys()) {
+      link_.AdvanceTo(0);
+      continue;
+    }
+    advancing_ = true;  // still held, the music too
+    return;
+  }
   if (audio_ != nullptr) audio_->Hold(false);
   // The retraces go on from now, not from where the clock stood: nothing is caught up.
   clock_.Start(MonotonicNow());
@@ -80,7 +130,8 @@ void WindowHost::HoldAtEnd(pc::Machine& machine) {
   if (audio_ != nullptr) audio_->Hold(true);
   link_.SetAtEnd(true);
   while (link_.HoldRequested()) {
-    if (!link_.WaitWhileHeld()) {
+    const ShowLink::Woken woken = link_.WaitWhileHeld(machine.Frame());
+    if (woken == ShowLink::Woken::kEnd) {
       link_.SetAtEnd(false);
       EndEarly(machine);
     }
@@ -88,6 +139,8 @@ void WindowHost::HoldAtEnd(pc::Machine& machine) {
       link_.SetAtEnd(false);
       throw Rerun{*jump};
     }
+    // Nothing follows the last frame to step or go on to.
+    if (woken == ShowLink::Woken::kAdvance) link_.AdvanceTo(0);
   }
   link_.SetAtEnd(false);
   if (audio_ != nullptr) audio_->Hold(false);

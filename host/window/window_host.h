@@ -53,6 +53,12 @@ class WindowHost : public pc::Host {
   void FollowMode(pc::Machine& machine);
   // Fills the mailbox's back frame when the picture or the DAC changed since the last one sent.
   bool CaptureIfChanged(pc::Machine& machine);
+  // The frame's picture among the previews, where it is one of theirs and the run is the run
+  // without keys.
+  void KeepPreview(pc::Machine& machine);
+  // A retrace of a drag's advance: on unseen to the frame asked for, which then goes on screen
+  // at once, held.
+  void Advance(pc::Machine& machine);
 
   ShowLink& link_;
   PacingLog* log_;
@@ -63,6 +69,7 @@ class WindowHost : public pc::Host {
   bool windowOpen_ = false;
   bool graphics_ = false;
   bool keepWindow_ = false;
+  bool advancing_ = false;
   uint64_t sentDisplay_ = 0;  // generations of what the display last got; 0 for nothing yet
   uint64_t sentDac_ = 0;
 };

@@ -14,6 +14,7 @@ const inThePage = {
   ...runtime, _korvid_jump: 'readonly', _korvid_paused: 'readonly', _korvid_round: 'readonly',
   _korvid_time_of_day: 'readonly', _korvid_previewing: 'readonly', _korvid_moment_keys: 'readonly',
   _korvid_preview: 'readonly', _korvid_preview_end: 'readonly', _korvid_set_paused: 'readonly',
+  _korvid_captions: 'readonly', _korvid_flashes: 'readonly',
 };
 
 export default [

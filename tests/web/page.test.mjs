@@ -141,6 +141,11 @@ describe('a wrong address is told in its own words, with the page without it off
     { query: '?sound=none&loop=maybe', line: 'korvid: loop="maybe": expected nothing, 1, yes ' +
       'or true to loop, or 0, no or false not to', button: 'play without loop=maybe',
     then: '?sound=none' },
+    // Control characters are shown escaped, on the line they belong to.
+    { query: '?sound=none&start=%0A%0A', line: /^korvid: start="\\x0a\\x0a": .*credits$/,
+      then: '?sound=none' },
+    { query: '?sound=none#t=plasma%0Aevil', line: /^korvid: #t="plasma\\x0aevil": .*credits$/,
+      then: '?sound=none' },
   ];
   for (const c of cases) {
     test(c.query.slice(0, 40), async () => {
@@ -153,7 +158,9 @@ describe('a wrong address is told in its own words, with the page without it off
       if (c.line instanceof RegExp) assert.match(rows.join(' '), c.line);
       else assert.ok(rowsHoldLine(rows, c.line), `${text}\nis not\n${c.line}`);
       assert.ok(rows.length <= 3, text);
-      assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), c.button);
+      if (c.button) {
+        assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), c.button);
+      }
       await Promise.all([page.waitForNavigation(), page.click('#korvid-again')]);
       assert.equal(await page.evaluate(() => location.search), c.then);
       assert.equal(await page.evaluate(() => location.hash), c.hash ?? '');
