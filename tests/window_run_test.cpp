@@ -23,14 +23,8 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using namespace test;  // the window tests' harness: tests/support/window_run.h and its parts
 
-void SleepUntil(Clock::time_point opened, double frames) {
-  std::this_thread::sleep_until(opened +
-                                std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(frames * kFrameSeconds)));
-}
-
-// One round of the full-screen test; `target` is a frame with something on it.
-void FullScreenRound(WindowRun& run, const std::string& what, int target, bool somethingShown) {
+// One round of the full-screen test; `from` is a frame with something on it.
+void FullScreenRound(WindowRun& run, const std::string& what, int from, bool somethingShown) {
   SCOPED_TRACE(what);
   const fs::path dir = MakeRunFolder();
   ChildProcess show;
@@ -38,37 +32,42 @@ void FullScreenRound(WindowRun& run, const std::string& what, int target, bool s
                 {"--sound", "none", "--fullscreen", "--window", "800x500"}, run.PicturesIn(dir));
   std::string window;
   ASSERT_TRUE(WaitForWindow(run.display, window)) << run.WhatWasSeen(dir);
-  const auto opened = Clock::now();
-  SleepUntil(opened, target);
+  // F12 before and after each screenshot tells the frames it may show.
+  uint64_t before = 0;
+  ASSERT_TRUE(run.WaitForFrame(window, dir, static_cast<uint64_t>(from), before))
+      << run.WhatWasSeen(dir);
   const auto screen = Screenshot(run.display, "root", dir / "screen.png");
-  // F12 tells the frame on screen just after: the one shot is at most 40 frames before it.
   const uint64_t first = run.SaveFrame(window, dir);
   Key(run.display, window, "F11");
-  SleepUntil(opened, target + 140);
+  // Its key comes after the window's new size: F12 then tells a frame drawn at that size.
+  ASSERT_TRUE(WaitForSize(run.display, window, 800, 500)) << run.WhatWasSeen(dir);
+  const uint64_t windowedFrom = run.SaveFrame(window, dir);
   const auto windowed = Screenshot(run.display, window, dir / "window.png");
   const uint64_t second = run.SaveFrame(window, dir);
   show.Signal(SIGTERM);
   const auto code = show.Wait(kEndBound);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 255);
-  ASSERT_GT(first, 40u) << run.WhatWasSeen(dir);
-  ASSERT_GT(second, first) << run.WhatWasSeen(dir);
+  ASSERT_GE(first, before) << run.WhatWasSeen(dir);
+  ASSERT_GT(windowedFrom, first) << run.WhatWasSeen(dir);
+  ASSERT_GE(second, windowedFrom) << run.WhatWasSeen(dir);
 
-  const int from = static_cast<int>(first) - 40;
-  const auto shots = run.CaptureFrames({}, from, static_cast<int>(first));
+  const auto shots = run.CaptureFrames({}, static_cast<int>(before), static_cast<int>(first));
   ASSERT_EQ(shots.exitCode, 0) << shots.err;
   ASSERT_TRUE(screen) << "no screenshot";
   ASSERT_EQ(screen->width, 1280);
   ASSERT_EQ(screen->height, 720);
-  run.ExpectShows(*screen, shots, from, static_cast<int>(first), somethingShown, "full screen");
+  run.ExpectShows(*screen, shots, static_cast<int>(before), static_cast<int>(first), somethingShown,
+                  "full screen");
 
-  const int from2 = static_cast<int>(second) - 40;
-  const auto shots2 = run.CaptureFrames({}, from2, static_cast<int>(second));
+  const auto shots2 =
+      run.CaptureFrames({}, static_cast<int>(windowedFrom), static_cast<int>(second));
   ASSERT_EQ(shots2.exitCode, 0) << shots2.err;
   ASSERT_TRUE(windowed) << "no screenshot";
   EXPECT_EQ(windowed->width, 800) << "not the window asked for";
   EXPECT_EQ(windowed->height, 500) << "not the window asked for";
-  run.ExpectShows(*windowed, shots2, from2, static_cast<int>(second), somethingShown, "windowed");
+  run.ExpectShows(*windowed, shots2, static_cast<int>(windowedFrom), static_cast<int>(second),
+                  somethingShown, "windowed");
   EXPECT_EQ(ReadFileText(dir / "out.txt"),
             "Sound Device?\n0=No Sound\n1=PC Speaker\n"
             "2=Soundblaster at 220H\n0\n")
@@ -165,14 +164,15 @@ TEST_F(WindowRun, TheMessageBoxWaitsForItsOk) {
   ChildProcess show;
   StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "sb:"}, {"KORVID_MESSAGE_BOX_LOG"});
   unsigned long box = 0;
-  ASSERT_TRUE(WaitFor(
+  const auto boxUp = WaitFor(
       "a message box titled korvid.exe", kStartBound,
       [&] {
         box = TopWindowTitled(display, "korvid.exe");
         return box != 0;
       },
-      milliseconds(20)))
-      << WhatWasSeen(dir);
+      milliseconds(20));
+  ASSERT_TRUE(boxUp) << WhatWasSeen(dir);
+  // Still there a moment later: the time is what is tested.
   EXPECT_FALSE(show.Wait(milliseconds(300))) << "it did not wait for the box";
   display.Run("xdotool key --window " + std::to_string(box) + " Return");
   const auto code = show.Wait(kEndBound);
@@ -193,16 +193,11 @@ TEST_F(WindowRun, ItsClassIsKorvidAndATooLargeWindowFitsTheScreen) {
   ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
   EXPECT_EQ(WindowClass(display, window),
             std::make_pair(std::string("korvid"), std::string("korvid")));
-  std::istringstream geometry(display.Run("xdotool getwindowgeometry --shell " + window));
-  std::map<std::string, int> at;
-  for (std::string line; std::getline(geometry, line);) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) at[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
-  }
-  EXPECT_EQ(at["WIDTH"], 1280);
-  EXPECT_EQ(at["HEIGHT"], 960);
-  EXPECT_GE(at["X"], 0);
-  EXPECT_GE(at["Y"], 0);
+  const WindowGeometry at = GeometryOf(display, window);
+  EXPECT_EQ(at.width, 1280) << at.Text();
+  EXPECT_EQ(at.height, 960) << at.Text();
+  EXPECT_GE(at.x, 0) << at.Text();
+  EXPECT_GE(at.y, 0) << at.Text();
   std::vector<std::string> lines;
   ASSERT_TRUE(WaitForLines(dir / "err.txt", "usable area", 1, lines)) << WhatWasSeen(dir);
   ASSERT_EQ(lines.size(), 1u) << WhatWasSeen(dir);
@@ -217,32 +212,9 @@ TEST_F(WindowRun, ItsClassIsKorvidAndATooLargeWindowFitsTheScreen) {
 TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed) {
   NeedDisplay();
   if (IsSkipped() || HasFatalFailure()) return;
-
   // The first frame worth comparing: one with something on it, in the first seconds.
-  std::vector<std::string> probe;
-  for (int frame = 35; frame <= 420; frame += 35) {
-    probe.push_back("--png");
-    probe.push_back(std::to_string(frame) + ":probe" + std::to_string(frame) + ".png");
-  }
-  const auto probed = RunCapture(probe);
-  ASSERT_EQ(probed.exitCode, 0) << probed.err;
-  int first = 35;
   bool somethingShown = false;
-  for (int frame = 35; frame <= 420 && !somethingShown; frame += 35) {
-    const auto png = ReadRgbPng(probed.dir / ("probe" + std::to_string(frame) + ".png"));
-    ASSERT_TRUE(png);
-    int others = 0;
-    MostCommonColour(*png, &others);
-    if (others >= 320 * 400 / 200) {
-      first = frame;
-      somethingShown = true;
-    }
-  }
-  // The window shows frame n about n frames after it opens, a little later where the start of
-  // the renderer or a busy machine holds it up: the candidates reach back 40 frames.
-  const int target = first + 40;
-  const auto expected = CaptureFrames({}, target - 40, target + 10);
-  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  const int first = FirstFrameWithAPicture(somethingShown);
 
   // The CPU's scaler (chosen where, as here, the only renderer rasterizes in software) and
   // SDL's OpenGL renderer, which a graphics card would run.
@@ -250,25 +222,46 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
     SCOPED_TRACE(renderer.empty() ? "cpu" : renderer);
     const fs::path dir = MakeRunFolder();
     ChildProcess show;
-    StartShow(
-        show, dir,
-        renderer.empty() ? std::string("SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + renderer);
+    StartShow(show, dir,
+              renderer.empty() ? std::string("SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + renderer,
+              {}, PicturesIn(dir));
     show.Input("0\n");
     std::string window;
     ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
     const auto opened = Clock::now();
     // Another shape than 4:3, so the picture is letterboxed.
     display.Run("xdotool windowsize " + window + " 900 600");
-    SleepUntil(opened, target);
+    ASSERT_TRUE(WaitForSize(display, window, 900, 600)) << WhatWasSeen(dir);
+    uint64_t from = 0;
+    ASSERT_TRUE(WaitForFrame(window, dir, first, from)) << WhatWasSeen(dir);
     const auto shot = Screenshot(display, window, dir / "shot.png");
+    // F12 just after tells the frame on screen then. The window shows frame n about n frames
+    // after it opens, a little later where the start of the renderer or a busy machine holds it
+    // up: at most 40 frames later, and at most 10 early.
+    const double shotAt = std::chrono::duration<double>(Clock::now() - opened).count();
+    const uint64_t to = SaveFrame(window, dir);
+    const double toldAt = std::chrono::duration<double>(Clock::now() - opened).count();
+    ASSERT_GE(to, from) << WhatWasSeen(dir);
+    EXPECT_GE(static_cast<double>(to), shotAt / kFrameSeconds - 40) << "behind the clock";
+    EXPECT_LE(static_cast<double>(to), toldAt / kFrameSeconds + 10) << "ahead of the clock";
     ASSERT_TRUE(shot) << "no screenshot";
     EXPECT_EQ(shot->width, 900);
     EXPECT_EQ(shot->height, 600);
 
+    display.Run("xdotool windowclose " + window);
+    const auto code = show.Wait(kEndBound);
+    ASSERT_TRUE(code) << "still running after its window was closed" << WhatWasSeen(dir);
+    EXPECT_EQ(*code, 255) << ReadFileText(dir / "err.txt");
+    EXPECT_FALSE(show.LeftProcessesBehind());
+
+    // The screenshot shows one of the frames that F12 told before and after it.
+    const auto expected = CaptureFrames({}, static_cast<int>(from), static_cast<int>(to));
+    ASSERT_EQ(expected.exitCode, 0) << expected.err;
     int bestFrame = 0;
-    const Match best = BestMatch(*shot, expected, target - 40, target + 10, bestFrame);
+    const Match best =
+        BestMatch(*shot, expected, static_cast<int>(from), static_cast<int>(to), bestFrame);
     const std::string which = "best frame " + std::to_string(bestFrame) + " of " +
-                              std::to_string(target - 40) + " to " + std::to_string(target + 10);
+                              std::to_string(from) + " to " + std::to_string(to);
     EXPECT_GT(best.samples, 100000) << which;
     EXPECT_GE(best.Share(), 0.995) << which;
     if (somethingShown) {
@@ -279,12 +272,6 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
     std::printf("%s: matched %s: %.4f of %d samples, %.4f of %d in the picture\n",
                 renderer.empty() ? "cpu" : renderer.c_str(), which.c_str(), best.Share(),
                 best.samples, best.PictureShare(), best.pictureSamples);
-
-    display.Run("xdotool windowclose " + window);
-    const auto code = show.Wait(kEndBound);
-    ASSERT_TRUE(code) << "still running after its window was closed" << WhatWasSeen(dir);
-    EXPECT_EQ(*code, 255) << ReadFileText(dir / "err.txt");
-    EXPECT_FALSE(show.LeftProcessesBehind());
   }
 }
 
@@ -293,36 +280,46 @@ TEST_F(WindowRun, ShowsTheFramesOfTheCaptureProgramAndEndsWhenTheWindowIsClosed)
 TEST_F(WindowRun, AKeyTypedInTheWindowReachesTheShow) {
   NeedDisplay();
   if (IsSkipped() || HasFatalFailure()) return;
-  const int target = 300;
-  const auto expected = CaptureFrames({"--key", "70:space"}, target - 40, target + 10);
-  ASSERT_EQ(expected.exitCode, 0) << expected.err;
-  const auto without = CaptureFrames({}, target, target);
-  ASSERT_EQ(without.exitCode, 0) << without.err;
-
   const fs::path dir = MakeRunFolder();
   ChildProcess show;
-  StartShow(show, dir);
+  StartShow(show, dir, "SDL_RENDER_DRIVER", {}, PicturesIn(dir));
   show.Input("0\n");
   std::string window;
   ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
-  const auto opened = Clock::now();
-  SleepUntil(opened, 70);
+  // The first title line is on screen from frame 2 to 229.
+  uint64_t before = 0;
+  ASSERT_TRUE(WaitForFrame(window, dir, 35, before)) << WhatWasSeen(dir);
   Key(display, window, "space");
-  SleepUntil(opened, target);
+  const uint64_t keyed = SaveFrame(window, dir);  // the key came before F12's
+  ASSERT_LE(keyed, 229u) << "the key came after the first title line" << WhatWasSeen(dir);
+  const int target = 300;
+  uint64_t from = 0;
+  ASSERT_TRUE(WaitForFrame(window, dir, target, from)) << WhatWasSeen(dir);
   const auto shot = Screenshot(display, window, dir / "shot.png");
-  ASSERT_TRUE(shot) << "no screenshot";
-  int bestFrame = 0;
-  const Match best = BestMatch(*shot, expected, target - 40, target + 10, bestFrame);
-  EXPECT_GE(best.Share(), 0.995) << "best frame " << bestFrame;
-  EXPECT_GE(best.PictureShare(), 0.99) << "best frame " << bestFrame;
-  // Without the key the picture there is another one.
-  int ignored = 0;
-  EXPECT_LT(BestMatch(*shot, without, target, target, ignored).Share(), 0.9);
-
+  const uint64_t to = SaveFrame(window, dir);
+  ASSERT_GE(to, from) << WhatWasSeen(dir);
   show.Signal(SIGTERM);
   const auto code = show.Wait(kEndBound);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 255);
+
+  ASSERT_TRUE(shot) << "no screenshot";
+  // A key in any frame of the first line gives the same show after it.
+  const auto expected = CaptureFrames({"--key", std::to_string(keyed) + ":space"},
+                                      static_cast<int>(from), static_cast<int>(to));
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  int bestFrame = 0;
+  const Match best =
+      BestMatch(*shot, expected, static_cast<int>(from), static_cast<int>(to), bestFrame);
+  EXPECT_GE(best.Share(), 0.995) << "best frame " << bestFrame;
+  EXPECT_GE(best.PictureShare(), 0.99) << "best frame " << bestFrame;
+  // Without the key the picture there is another one.
+  const auto without = CaptureFrames({}, static_cast<int>(from), static_cast<int>(from));
+  ASSERT_EQ(without.exitCode, 0) << without.err;
+  int ignored = 0;
+  EXPECT_LT(
+      BestMatch(*shot, without, static_cast<int>(from), static_cast<int>(from), ignored).Share(),
+      0.9);
 }
 
 TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
@@ -343,9 +340,9 @@ TEST_F(WindowRun, SignalsEndItAtOnceInTheDialogueAndInTheShow) {
       std::string window;
       ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
     } else {
-      ASSERT_TRUE(WaitFor("the question on standard output", kStartBound, [&] {
-        return !ReadFileText(dir / "out.txt").empty();
-      })) << WhatWasSeen(dir);
+      const auto asked = WaitFor("the question on standard output", kStartBound,
+                                 [&] { return !ReadFileText(dir / "out.txt").empty(); });
+      ASSERT_TRUE(asked) << WhatWasSeen(dir);
     }
     show.Signal(c.signal);
     const auto code = show.Wait(kEndBound);
@@ -368,26 +365,48 @@ TEST_F(WindowRun, AHugeWindowShowsThePictureInItsMiddle) {
   NeedDisplay();
   if (IsSkipped() || HasFatalFailure()) return;
   bool somethingShown = false;
-  const int target = FirstFrameWithAPicture(somethingShown) + 40;
-  const auto expected = CaptureFrames({}, target - 40, target + 10);
+  const int first = FirstFrameWithAPicture(somethingShown);
+  const int last = first + 50;
+  const auto expected = CaptureFrames({}, first, last);
   ASSERT_EQ(expected.exitCode, 0) << expected.err;
   const fs::path dir = MakeRunFolder();
   ChildProcess show;
-  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"});
+  StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"}, PicturesIn(dir));
   std::string window;
   ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
-  const auto opened = Clock::now();
+  uint64_t from = 0;
+  ASSERT_TRUE(WaitForFrame(window, dir, first, from)) << WhatWasSeen(dir);
+  // F12 no more while the window is huge: its picture as on screen would be the window's size.
   display.Run("xdotool windowsize " + window + " 32767 32767");
   // The screen is 1024 x 768: the part's corner is this far into the window.
   display.Run("xdotool windowmove " + window + " -15871 -15999");
-  SleepUntil(opened, target);
-  const auto screen = Screenshot(display, "root", dir / "screen.png");
-  ASSERT_TRUE(screen) << "no screenshot";
-  ExpectShows(*screen, expected, target - 40, target + 10, somethingShown, "a huge window");
+  // The part is drawn once the window has its new size; until then the screen shows the small
+  // window, moved away.
+  std::optional<RgbImage> screen;
+  const auto partShown = WaitFor(
+      "the screen to show one of frames " + std::to_string(first) + " to " + std::to_string(last),
+      kEndBound, [&](std::string& saw) {
+        screen = Screenshot(display, "root", dir / "screen.png");
+        if (!screen) return false;
+        int bestFrame = 0;
+        const Match m = BestMatch(*screen, expected, first, last, bestFrame);
+        saw = "frame " + std::to_string(bestFrame) + " best, " + std::to_string(m.Share()) +
+              " of the samples alike";
+        return m.Share() >= 0.995;
+      });
+  ASSERT_TRUE(partShown) << WhatWasSeen(dir);
+  ExpectShows(*screen, expected, first, last, somethingShown, "a huge window");
 
   display.Run("xdotool windowsize " + window + " 640 480");
   display.Run("xdotool windowmove " + window + " 0 0");
-  std::this_thread::sleep_for(milliseconds(500));
+  ASSERT_TRUE(WaitForSize(display, window, 640, 480)) << WhatWasSeen(dir);
+  // F12's key comes after the window's new size: it saves the window as it is now.
+  const uint64_t later = SaveFrame(window, dir);
+  EXPECT_GT(later, from) << "the show did not go on" << WhatWasSeen(dir);
+  const auto saved = ReadRgbPng(SavedPicture(dir, later, "-screen"));
+  ASSERT_TRUE(saved) << SavedPicture(dir, later, "-screen");
+  EXPECT_EQ(saved->width, 640);
+  EXPECT_EQ(saved->height, 480);
   const auto ended = show.Wait(milliseconds(0));
   ASSERT_FALSE(ended) << "ended with " << *ended << ": " << ReadFileText(dir / "err.txt");
   const auto small = Screenshot(display, window, dir / "small.png");
@@ -412,14 +431,18 @@ TEST_F(WindowRun, AStandardOutputThatGoesAwayDoesNotEndTheShow) {
                                           "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"};
   const auto leaks = LeakOptions();
   environment.insert(environment.end(), leaks.begin(), leaks.end());
+  const auto pictures = PicturesIn(dir);
+  environment.insert(environment.end(), pictures.begin(), pictures.end());
   ChildProcess piped;
   piped.Start({"./korvid.exe", "--sound", "none"}, environment, bin,
               "/proc/self/fd/" + std::to_string(gone[1]), dir / "err.txt");
   close(gone[0]);
   close(gone[1]);
   std::string window;
-  ASSERT_TRUE(WaitForWindow(display, window)) << ReadFileText(dir / "err.txt");
-  std::this_thread::sleep_for(milliseconds(1000));
+  ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
+  // A second of the show, its answer long written.
+  uint64_t told = 0;
+  ASSERT_TRUE(WaitForFrame(window, dir, 70, told)) << WhatWasSeen(dir);
   EXPECT_FALSE(piped.Wait(milliseconds(0))) << "ended: " << ReadFileText(dir / "err.txt");
   piped.Signal(SIGTERM);
   const auto code = piped.Wait(kEndBound);
@@ -435,8 +458,8 @@ TEST_F(WindowRun, FullScreenFillsTheScreenAndF11GivesTheWindowBack) {
   NeedDisplay("1280x720x24");  // wider than 4:3, so the picture stands between black bars
   if (IsSkipped() || HasFatalFailure()) return;
   bool somethingShown = false;
-  const int target = FirstFrameWithAPicture(somethingShown) + 40;
-  FullScreenRound(*this, "without a window manager", target, somethingShown);
+  const int from = FirstFrameWithAPicture(somethingShown);
+  FullScreenRound(*this, "without a window manager", from, somethingShown);
   if (HasFatalFailure()) return;
   if (!OnPath("openbox")) {
     std::printf("openbox is not installed (Debian package openbox): no round with a manager\n");
@@ -444,7 +467,7 @@ TEST_F(WindowRun, FullScreenFillsTheScreenAndF11GivesTheWindowBack) {
   }
   StartManager();
   if (HasFatalFailure()) return;
-  FullScreenRound(*this, "with openbox", target, somethingShown);
+  FullScreenRound(*this, "with openbox", from, somethingShown);
 }
 
 // A window manager that does not answer (here openbox, stopped once it has started) never shows
@@ -460,10 +483,12 @@ TEST_F(WindowRun, ASignalEndsItWhileAManagerThatDoesNotAnswerHoldsTheWindowBack)
   const fs::path dir = MakeRunFolder();
   ChildProcess show;
   StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"});
-  ASSERT_TRUE(WaitFor("a window named korvid, shown or not", kStartBound, [&] {
-    return !WindowNamed(display, "^korvid$", false).empty();
-  })) << WhatWasSeen(dir);
-  // Made, then asked to be shown a moment later: by now the show waits for it.
+  const auto made = WaitFor("a window named korvid, shown or not", kStartBound,
+                            [&] { return !WindowNamed(display, "^korvid$", false).empty(); });
+  ASSERT_TRUE(made) << WhatWasSeen(dir);
+  // Made, then asked to be shown a moment later. That request goes to the stopped manager
+  // alone, so nothing outside tells when the show has begun to wait for it: a time it stays,
+  // which it takes a few milliseconds of.
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_TRUE(WindowNamed(display).empty()) << "shown all the same";
   show.Signal(SIGTERM);
@@ -487,18 +512,29 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   StartShow(show, dir, "SDL_RENDER_DRIVER", {"--sound", "none"}, PicturesIn(dir));
   std::string window;
   ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
-  const auto opened = Clock::now();
   const auto key = [&](const std::string& name) { Key(display, window, name); };
 
-  // In the first title line, where a key would end the titles early.
-  SleepUntil(opened, 70);
+  // In the first title line (frames 2 to 229), where a key would end the titles early.
+  uint64_t shown = 0;
+  ASSERT_TRUE(WaitForFrame(window, dir, 70, shown)) << WhatWasSeen(dir);
   key("Pause");
-  std::this_thread::sleep_for(milliseconds(300));
-  const uint64_t held = SaveFrame(window, dir);
-  ASSERT_GT(held, 0u) << WhatWasSeen(dir);
+  // Held once two F12s in a row tell the same frame.
+  uint64_t held = SaveFrame(window, dir);
+  const auto holds =
+      WaitFor("two F12s in a row to tell the same frame", kEndBound, [&](std::string& saw) {
+        const uint64_t again = SaveFrame(window, dir);
+        saw = "frames " + std::to_string(held) + " and " + std::to_string(again);
+        const bool same = again == held;
+        held = again;
+        return same && held > 0;
+      });
+  ASSERT_TRUE(holds) << WhatWasSeen(dir);
+  ASSERT_LE(held, 229u) << "held after the first title line";
+  // A second held: the time is what is tested.
   std::this_thread::sleep_for(milliseconds(1000));
   EXPECT_EQ(SaveFrame(window, dir), held) << "the frames went on while held";
   key("space");  // releases the show, and only that
+  // Three seconds of the show again, 210 frames at its rate: more than 100 of them on screen.
   std::this_thread::sleep_for(milliseconds(3000));
   const uint64_t after = SaveFrame(window, dir);
   EXPECT_GT(after, held + 100) << "the show did not go on";
@@ -509,11 +545,8 @@ TEST_F(WindowRun, F12SavesTheFrameOnScreenAndPauseHoldsTheShow) {
   EXPECT_EQ(*code, 255);
 
   // The pictures are the capture program's of the same frames, without any key.
-  char name[32];
   const auto saved = [&](uint64_t frame, const char* suffix) {
-    std::snprintf(name, sizeof name, "korvid-%05llu%s.png", static_cast<unsigned long long>(frame),
-                  suffix);
-    return pictures / name;
+    return SavedPicture(dir, frame, suffix);
   };
   const auto expected = RunCapture(
       {"--png", std::to_string(held) + ":held.png", "--png", std::to_string(after) + ":after.png"});
@@ -579,15 +612,29 @@ TEST_F(WindowRun, TheVgaLookShowsItsLinesWhereTheyFitOnEveryPath) {
     ChildProcess show;
     StartShow(show, dir,
               renderer.empty() ? std::string("SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + renderer,
-              {"--sound", "none", "--window", "1600x1200"});
+              {"--sound", "none", "--window", "1600x1200"}, PicturesIn(dir));
     std::string window;
-    ASSERT_TRUE(WaitForWindow(display, window)) << ReadFileText(dir / "err.txt");
-    const auto opened = Clock::now();
-    const auto key = [&](const std::string& name) {
-      Key(display, window, name);
-      std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(WaitForWindow(display, window)) << WhatWasSeen(dir);
+    // F10 turns to the next look, draws the frame on screen anew and says so on standard error.
+    const auto nextLook = [&] {
+      const size_t told = LinesWith(dir / "err.txt", ": look ").size();
+      Key(display, window, "F10");
+      std::vector<std::string> lines;
+      return WaitForLines(dir / "err.txt", ": look ", told + 1, lines);
     };
-    SleepUntil(opened, 800);
+    // What the window shows once it has drawn it.
+    const auto waitToShow = [&](const std::vector<uint8_t>& picture, int width, int height,
+                                const std::string& what) {
+      return WaitFor("the window to show " + what, kEndBound, [&](std::string& saw) {
+        const auto now = Screenshot(display, window, dir / "shot.png");
+        if (!now) return false;
+        saw = std::to_string(now->width) + "x" + std::to_string(now->height) +
+              ", largest difference " + std::to_string(LargestDifference(now->rgb, picture));
+        return now->width == width && now->height == height && now->rgb == picture;
+      });
+    };
+    uint64_t from = 0;
+    ASSERT_TRUE(WaitForFrame(window, dir, 720, from)) << WhatWasSeen(dir);
     const auto shot = Screenshot(display, window, dir / "vga.png");
     ASSERT_TRUE(shot && shot->width == 1600 && shot->height == 1200);
     EXPECT_LE(LargestDifference(shot->rgb, vga), 2);
@@ -608,17 +655,15 @@ TEST_F(WindowRun, TheVgaLookShowsItsLinesWhereTheyFitOnEveryPath) {
     }
     EXPECT_LT(toThird, toNext / 2) << toThird << " against " << toNext;
 
-    key("F10");  // auto, then sharp
-    const auto sharpShot = Screenshot(display, window, dir / "sharp.png");
-    ASSERT_TRUE(sharpShot);
-    EXPECT_EQ(LargestDifference(sharpShot->rgb, sharp), 0);
-    key("F10");
-    key("F10");  // vga, then auto again
+    ASSERT_TRUE(nextLook()) << WhatWasSeen(dir);  // auto, then sharp
+    EXPECT_TRUE(waitToShow(sharp, 1600, 1200, "the sharp look")) << WhatWasSeen(dir);
+    ASSERT_TRUE(nextLook()) << WhatWasSeen(dir);
+    ASSERT_TRUE(nextLook()) << WhatWasSeen(dir);  // vga, then auto again
     display.Run("xdotool windowsize " + window + " 1152 864");
-    std::this_thread::sleep_for(milliseconds(700));
-    const auto small = Screenshot(display, window, dir / "small.png");
-    ASSERT_TRUE(small && small->width == 1152 && small->height == 864);
-    EXPECT_EQ(LargestDifference(small->rgb, smallSharp), 0);
+    ASSERT_TRUE(WaitForSize(display, window, 1152, 864)) << WhatWasSeen(dir);
+    EXPECT_TRUE(waitToShow(smallSharp, 1152, 864, "auto at 1152 x 864, the sharp look"))
+        << WhatWasSeen(dir);
+    EXPECT_LE(SaveFrame(window, dir), 1010u) << "the logo went on: the screenshots are not of it";
 
     show.Signal(SIGTERM);
     const auto code = show.Wait(kEndBound);
@@ -680,24 +725,33 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
     };
     const auto shot = [&] { return SaveFrame(window, dir); };
     // F12 until the frame on screen is the one a jump went to (or, for 0, one of the titles of
-    // the next round): a jump lands when its run gets there.
+    // the next round): a jump lands when its run gets there. Then once more, until two F12s in a
+    // row save the same picture under the frame's name: the one the window settled on.
     const auto shotOf = [&](uint64_t want) {
-      const auto until = Clock::now() + kStartBound;
       uint64_t frame = 0;
-      for (;;) {
-        frame = shot();
-        const bool there = want != 0 ? frame == want : frame > 0 && frame < 688;
-        if (frame == 0 || Clock::now() > until) return frame;
-        if (there) {
-          // Once more, now that the jump has landed, so that the picture kept under the frame's
-          // name is the one the window settled on.
-          std::this_thread::sleep_for(milliseconds(100));
-          const uint64_t again = shot();
-          if (want == 0 || again == want) return again;
-          frame = again;
-        }
-        std::this_thread::sleep_for(milliseconds(100));
-      }
+      uint64_t before = 0;  // the frame F12 told before, where it was one wanted
+      std::vector<uint8_t> picture;
+      const auto landedThere = WaitFor(
+          want != 0 ? "F12 to save frame " + std::to_string(want) + " twice alike"
+                    : "F12 to tell two frames of the next round's titles",
+          kStartBound,
+          [&](std::string& saw) {
+            frame = shot();
+            saw = "frame " + std::to_string(frame);
+            const bool there = want != 0 ? frame == want : frame > 0 && frame < 688;
+            if (!there) {
+              before = 0;
+              return false;
+            }
+            auto now = ReadFileBytes(SavedPicture(dir, frame));
+            const bool settled = before != 0 && (want == 0 || now == picture);
+            before = frame;
+            picture = std::move(now);
+            return settled;
+          },
+          milliseconds(20));
+      EXPECT_TRUE(landedThere) << WhatWasSeen(dir);
+      return frame;
     };
     std::vector<std::pair<uint64_t, uint64_t>> landed;  // F12's frame, the one wanted
     for (const Step& step : session.steps) {
@@ -707,8 +761,15 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
         // The start went on a few frames before the pause: back, or on, to it one by one.
         // Held once two shots show the same frame.
         frame = shot();
-        for (uint64_t again = shot(); again != frame && again != 0; again = shot()) frame = again;
-        ASSERT_GT(frame, 0u) << ReadFileText(dir / "err.txt");
+        const auto holds =
+            WaitFor("two F12s in a row to tell the same frame", kEndBound, [&](std::string& saw) {
+              const uint64_t again = shot();
+              saw = "frames " + std::to_string(frame) + " and " + std::to_string(again);
+              const bool same = again == frame;
+              frame = again;
+              return same && frame > 0;
+            });
+        ASSERT_TRUE(holds) << WhatWasSeen(dir);
         if (frame > step.frame) key("Left", static_cast<int>(frame - step.frame));
         if (frame < step.frame) key("Right", static_cast<int>(step.frame - frame));
       }
@@ -737,9 +798,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
     const auto expected = RunCapture(args);
     ASSERT_EQ(expected.exitCode, 0) << expected.err;
     for (const auto& [frame, want] : landed) {
-      char name[32];
-      std::snprintf(name, sizeof name, "korvid-%05llu.png", static_cast<unsigned long long>(frame));
-      EXPECT_EQ(ReadFileBytes(dir / "pictures" / name),
+      EXPECT_EQ(ReadFileBytes(SavedPicture(dir, frame)),
                 ReadFileBytes(expected.dir / ("f" + std::to_string(frame) + ".png")))
           << "frame " << frame << " is not the capture's";
     }
@@ -774,17 +833,37 @@ TEST_F(WindowRun, AStartOrAJumpPlaysTheWholeRunsSoundFromThatFramesSample) {
                "KORVID_TEST_TIME_OF_DAY=12:00:00.00"});
     std::string window;
     ASSERT_TRUE(WaitForWindow(display, window)) << ReadFileText(dir / "err.txt");
+    // The disk driver writes what the device takes as the device would play it: 16,000 bytes
+    // a second.
+    const auto written = [&] {
+      std::error_code none;
+      const auto size = fs::file_size(dir / "sound.raw", none);
+      return none ? 0 : size;
+    };
+    const auto waitForSound = [&](uintmax_t bytes, const std::string& what) {
+      return WaitFor(
+          what, kStartBound,
+          [&](std::string& saw) {
+            saw = std::to_string(written()) + " bytes";
+            return written() >= bytes;
+          },
+          milliseconds(20));
+    };
     if (*c.key != '\0') {
-      std::this_thread::sleep_for(milliseconds(500));
-      const auto before = fs::file_size(dir / "sound.raw");
+      ASSERT_TRUE(waitForSound(8000, "half a second of the start's sound")) << WhatWasSeen(dir);
+      const auto before = written();
       Key(display, window, c.key);
       // The jump's run has opened the device again once the file starts over.
-      const auto until = Clock::now() + kStartBound;
-      while (fs::file_size(dir / "sound.raw") >= before && Clock::now() < until) {
-        std::this_thread::sleep_for(milliseconds(20));
-      }
+      const auto startedOver = WaitFor(
+          "the file to start over", kStartBound,
+          [&](std::string& saw) {
+            saw = std::to_string(written()) + " bytes, " + std::to_string(before) + " before";
+            return written() < before;
+          },
+          milliseconds(20));
+      ASSERT_TRUE(startedOver) << WhatWasSeen(dir);
     }
-    std::this_thread::sleep_for(milliseconds(1500));
+    ASSERT_TRUE(waitForSound(24000, "a second and a half of sound")) << WhatWasSeen(dir);
     show.Signal(SIGTERM);
     const auto code = show.Wait(kEndBound);
     ASSERT_TRUE(code);

@@ -1,6 +1,7 @@
 #include "tests/support/window_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -86,11 +87,20 @@ uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir) co
     return told;
   };
   const size_t before = lines().size();
-  Key(display, window, "F12");
+  // An F12 that comes before the window has shown its first frame saves nothing and says
+  // nothing: until one has been answered, F12 again each second. (Once a window has shown a
+  // frame it answers every F12, in a few milliseconds: pressed again sooner, a slow answer would
+  // be taken for the next F12's.)
   std::vector<std::string> after;
+  Clock::time_point pressed{};
   if (!WaitFor(
           "F12's line", kEndBound,
           [&] {
+            if (pressed == Clock::time_point{} ||
+                (before == 0 && Clock::now() - pressed >= std::chrono::seconds(1))) {
+              Key(display, window, "F12");
+              pressed = Clock::now();
+            }
             after = lines();
             return after.size() > before;
           },
@@ -103,11 +113,23 @@ uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir) co
   return std::strtoull(line.c_str() + at + 8, nullptr, 10);
 }
 
+fs::path WindowRun::SavedPicture(const fs::path& dir, uint64_t frame, const std::string& suffix) {
+  char name[32];
+  std::snprintf(name, sizeof name, "korvid-%05llu", static_cast<unsigned long long>(frame));
+  return dir / "pictures" / (name + suffix + ".png");
+}
+
 ::testing::AssertionResult WindowRun::WaitForFrame(const std::string& window, const fs::path& dir,
                                                    uint64_t frame, uint64_t& told,
                                                    std::chrono::milliseconds bound) const {
   told = 0;
+  // A window just shown has no frame yet to answer F12 with: where none has been answered, the
+  // first comes once the frames asked for have had their time, half a second at most.
   auto nextPress = Clock::now();
+  if (LinesWith(dir / "err.txt", " saved as ").empty()) {
+    nextPress += std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::min(0.5, static_cast<double>(frame) * kFrameSeconds)));
+  }
   std::string last = "no F12 yet";
   return WaitFor("F12 to tell frame " + std::to_string(frame) + " or a later one", bound,
                  [&](std::string& saw) {

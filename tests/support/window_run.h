@@ -65,8 +65,14 @@ class WindowRun : public ::testing::Test {
   static std::vector<std::string> PicturesIn(const std::filesystem::path& dir);
 
   // F12 in the window, and the frame its line on standard error (dir/err.txt) names: the frame
-  // on screen. 0 when no line comes within kEndBound, or it says the picture was not saved.
+  // on screen. The first F12 of a run is pressed again each second until a line comes: a window
+  // that has not yet shown a frame takes no F12. 0 when no line comes within kEndBound, or it
+  // says the picture was not saved.
   uint64_t SaveFrame(const std::string& window, const std::filesystem::path& dir) const;
+  // Where F12 saved frame N: dir/pictures/korvid-NNNNN.png, with "-4x3" or "-screen" the
+  // picture enlarged to 4:3 and as on screen.
+  static std::filesystem::path SavedPicture(const std::filesystem::path& dir, uint64_t frame,
+                                            const std::string& suffix = "");
   // F12 until it tells frame `frame` or a later one, the last told in `told`: pressed again
   // after the time the frames still to come take, so a wait of seconds takes a few presses.
   ::testing::AssertionResult WaitForFrame(const std::string& window,
