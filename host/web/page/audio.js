@@ -1,11 +1,14 @@
 // The music: a context at the mixing rate, so the device's samples play as they are, and blocks
-// scheduled back to back on its clock, in step with the frames on the page's clock. The program
-// reaches it as Module.korvidAudio.
+// scheduled back to back on its clock, in step with the frames on the page's clock; its volume
+// and mute, which every run keeps. The program reaches it as Module.korvidAudio.
 /* exported createAudio */
 function createAudio({ showHint }) {
   const Context = window.AudioContext || window.webkitAudioContext;
   let sound = null;
   let probe;                 // for tests, from the first start on
+  let volume = 1;            // 0 to 1
+  let muted = false;
+  const level = () => (muted ? 0 : volume);
 
   const audio = {
     present() { return !!Context; },
@@ -13,6 +16,7 @@ function createAudio({ showHint }) {
       let context;
       try { context = new Context({ sampleRate: rate }); } catch { return false; }
       const gain = context.createGain();
+      gain.gain.value = level();
       const analyser = context.createAnalyser();
       analyser.fftSize = 2048;
       gain.connect(analyser);
@@ -110,6 +114,21 @@ function createAudio({ showHint }) {
       sound.context.close().catch(function () {});
       sound = null;
     },
+    // The volume (0 to 1) and the mute; the music goes on unheard, in step, while muted.
+    setVolume(value) {
+      volume = Math.min(1, Math.max(0, Number(value) || 0));
+      if (sound) sound.gain.gain.value = level();
+    },
+    volume: () => volume,
+    setMuted(on) {
+      muted = Boolean(on);
+      if (sound) sound.gain.gain.value = level();
+      // Sound asked for is sound the browser may now let through.
+      if (!muted) audio.gesture();
+    },
+    muted: () => muted,
+    // True while the browser holds the music back until a click or a key.
+    held: () => Boolean(sound && !sound.paused && sound.context.state === 'suspended'),
     // For tests: the context, its analyser, the music heard and the blocks' starts.
     probe: () => probe,
   };

@@ -1,9 +1,11 @@
 // What lies over the page besides the bar: the line under the text screen that tells how to
-// answer, the full-screen button and "click for sound". The button and the hint sit in the first
-// of their corners that leaves the picture, the bar and the line alone, and fade when nothing
-// moves; "click for sound" stays a while longer.
+// answer, the full-screen button and "sound on", the button that is there while the browser
+// holds the sound back (any click or key lets it through). The two buttons sit in the first of
+// their corners that leaves the picture, the bar and the line alone, and fade when nothing moves
+// unless one has the focus; "sound on" stays a while longer.
 /* exported createOverlays */
-function createOverlays({ screen, bar, coarse, elements: { intro, fullButton, hint } }) {
+function createOverlays({ screen, bar, coarse, fullAvailable,
+                          elements: { intro, fullButton, hint } }) {
   let introShown = false;
   let hintSince = 0;
 
@@ -48,17 +50,18 @@ function createOverlays({ screen, bar, coarse, elements: { intro, fullButton, hi
       if (fits < 1) intro.style.fontSize = Math.max(7, Math.floor(12 * fits * 10) / 10) + 'px';
       return true;
     },
-    // "click for sound", while the browser holds the sound back.
+    // "sound on", while the browser holds the sound back.
     showHint(on) { hint.style.display = on ? 'block' : 'none'; },
     update(now) {
-      const still = bar.still(now);
+      const focused = [fullButton, hint].includes(document.activeElement);
+      const still = bar.still(now) && !focused;
       document.body.classList.toggle('korvid-still', still);
       const hintOn = hint.style.display === 'block';
       if (hintOn && !hintSince) hintSince = now;
       if (!hintOn) hintSince = 0;
       hint.style.opacity = hintOn && still && now - hintSince > 3 * bar.stillAfter ? '0' : '';
       // No button where full screen cannot be had (an iframe without the right, a phone's Safari).
-      fullButton.style.display = bar.shown() || !document.fullscreenEnabled ? 'none' : '';
+      fullButton.style.display = bar.shown() || !fullAvailable() ? 'none' : '';
       placeOverlay(fullButton, ['bottom-right', 'top-right']);
       placeOverlay(hint, ['bottom-left', 'top-left']);
     },
