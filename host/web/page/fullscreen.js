@@ -31,6 +31,7 @@ function createFullScreen({ button, barButton, focus, changed, embedded, elsewhe
         for (const each of [button, barButton]) {
           each.textContent = '\u2197';
           each.title = 'Open in a tab of its own, for full screen';
+          each.setAttribute('aria-label', 'open in a tab of its own');
         }
       }
       if (!document.fullscreenEnabled && !fallback()) barButton.style.display = 'none';
