@@ -307,6 +307,9 @@ struct Hostile {
   std::string line;  // the one line on standard error, in part; none when empty
   std::function<void(const fs::path&, const Outcome&)> after;
   bool video = false;  // needs ffmpeg
+  // An output on standard output takes it whole: the questions come first on standard error,
+  // before the line.
+  bool questionsOnError = false;
 };
 
 void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
@@ -328,11 +331,18 @@ TEST_P(HostileRun, GivesItsExitCodeOneLineAndOutputsWholeOrAbsent) {
   const auto music = read(dir / "korvid.001");
   const Outcome run = RunIn(dir, h.args, h.input.empty() ? "stdin.txt" : h.input, h.env);
   EXPECT_EQ(run.exitCode, h.exitCode) << run.err;
+  std::string said = run.err;
+  if (h.questionsOnError) {
+    const std::string questions =
+        "Sound Device?\n0=No Sound\n1=PC Speaker\n2=Soundblaster at 220H\n";
+    EXPECT_EQ(said.rfind(questions, 0), 0u) << said;
+    said.erase(0, std::min(said.size(), questions.size()));
+  }
   if (h.line.empty()) {
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(said, "");
   } else {
-    EXPECT_EQ(Lines(run.err), 1u) << run.err;
-    EXPECT_NE(run.err.find(h.line), std::string::npos) << run.err;
+    EXPECT_EQ(Lines(said), 1u) << said;
+    EXPECT_NE(said.find(h.line), std::string::npos) << said;
   }
   // The show's own files are as they were.
   if (fs::is_regular_file(dir / "korvid.exe")) {
@@ -351,6 +361,40 @@ const std::string kSound = "2\n16000\n";
 const std::string kStopTheEncoder =
     "sh -c 'exec 3<&0; \"$0\" \"$@\" <&3 3<&- & c=$!; for i in $(seq 600); do "
     "f=$(pgrep -x ffmpeg -P $c) && break; sleep 0.05; done; sleep 0.5; kill -TERM $f; wait $c'";
+
+// Runs the program named after it in the background, sends it SIGTERM `seconds` after it
+// started and gives it 2 s to end; it is killed after that (exit code 137).
+std::string TermAfter(const std::string& seconds) {
+  return "sh -c 'exec 3<&0; \"$0\" \"$@\" <&3 3<&- & c=$!; sleep " + seconds +
+         "; kill -TERM $c; (sleep 2; kill -KILL $c) & w=$!; wait $c; r=$?; kill $w; exit $r'";
+}
+
+// Runs the program named after it with its standard output into a pipe, which `cat` empties
+// into the standard output; its exit code is the program's.
+const std::string kIntoAPipe =
+    "sh -c '{ \"$0\" \"$@\"; echo $? > rc.txt; } | cat; r=$(cat rc.txt); rm rc.txt; exit $r'";
+
+// An ffmpeg of our own in bin/, found first on PATH: a shell script of `body`; "FFMPEG" in it
+// stands for the real one's path.
+std::function<void(const fs::path&)> FakeEncoder(std::string body) {
+  return [body](const fs::path& dir) {
+    std::string script = body;
+    const std::string real = host::FindOnPath("ffmpeg").value_or("ffmpeg");
+    for (size_t at; (at = script.find("FFMPEG")) != std::string::npos;) {
+      script.replace(at, 6, real);
+    }
+    fs::create_directory(dir / "bin");
+    std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\n" << script << "\n";
+    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+  };
+}
+// The fake ffmpeg first on PATH, under a bound that kills a run that hangs (exit code 137).
+const std::string kFakeOnPath = "PATH=\"$PWD/bin:$PATH\" timeout -s KILL 40";
+
+// Whether a file begins as a NUT file does.
+bool IsNut(const std::string& bytes) {
+  return bytes.rfind(std::string("nut/multimedia container\0", 25), 0) == 0;
+}
 
 // The longest name a file may have here.
 const std::string kLongestName = std::string(251, 'n') + ".csv";
@@ -578,6 +622,121 @@ INSTANTIATE_TEST_SUITE_P(
                   ExpectWholeTrace(dir / "t.csv", 2000);
                 },
                 true},
+        // A clip the run never reaches is one line and exit code 1, whatever is written.
+        Hostile{"ATraceOfAClipPastTheEnd", Nothing, {"--frames", "6740-6740", "--trace", "t.csv"},
+                "0\n", "", "", 1,
+                "--frames 6740-6740: the run ended at frame 6739, before the clip",
+                [](const fs::path& dir, const Outcome&) { ExpectWholeTrace(dir / "t.csv", 6739); }},
+        Hostile{"APictureOfAClipPastTheEnd", Nothing,
+                {"--frames", "7000-7001", "--png", "10:a.png"}, "0\n", "", "", 1,
+                "--frames 7000-7001: the run ended at frame 6739, before the clip",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_EQ(Names(dir), ShowFilesAnd({"a.png"}));
+                }},
+        // A value or a name is quoted escaped, and at most about 80 characters of it.
+        Hostile{"AHugeNameIsCutInItsLine", Nothing,
+                {"--trace", std::string(100000, 'n') + ".csv"}, "0\n", "", "", 73,
+                std::string(80, 'n') + "...: File name too long",
+                [](const fs::path&, const Outcome& run) { EXPECT_LT(run.err.size(), 200u); }},
+        Hostile{"AnEscapeInANameIsShownEscaped", Nothing,
+                {"--trace", "/no/such/\x1b]0;pwn\a/\x1b[2J.csv"}, "0\n", "", "", 73,
+                "/no/such/\\x1b]0;pwn\\x07/\\x1b[2J.csv: No such file or directory", nullptr},
+        Hostile{"AHugeTestSignalIsCut", Nothing, {}, "0\n", "",
+                "KORVID_CAPTURE_TEST_SIGNAL=1:" + std::string(100000, 'T'), 64,
+                "expected FRAME:SIGNAL",
+                [](const fs::path&, const Outcome& run) { EXPECT_LT(run.err.size(), 300u); }},
+        // A video written in place, into a FIFO whose reader leaves part way, or stops reading.
+        Hostile{"AVideoInAFifoWhoseReaderLeaves",
+                [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
+                {"--video", "f.nut", "--frames", "1-300"}, "0\n", "",
+                "(head -c 50000 f.nut > /dev/null 2>&1 &); timeout -s KILL 30", 1,
+                "f.nut: ffmpeg ended with exit code 1 after ",
+                [](const fs::path&, const Outcome& run) {
+                  EXPECT_NE(run.err.find("f.nut: Broken pipe"), std::string::npos) << run.err;
+                },
+                true},
+        Hostile{"ATermWhileAVideoInAFifoFails",
+                [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
+                {"--video", "f.nut", "--frames", "1-3000"}, "0\n", "",
+                "(head -c 50000 f.nut > /dev/null 2>&1 &); KORVID_CAPTURE_TEST_SIGNAL=2000:TERM "
+                "timeout -s KILL 30",
+                255, "SIGTERM: stopped at frame 2001", nullptr, true},
+        Hostile{"AVideoInAFifoEndsOnTerm", [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
+                {"--video", "f.nut"}, "0\n", "",
+                "({ head -c 50000 > /dev/null; sleep 20; } < f.nut > /dev/null 2>&1 &); " +
+                    TermAfter("2"),
+                255,
+                "SIGTERM: stopped at frame", nullptr, true},
+        // A video on standard output, through a link: into a pipe it is delivered there whole,
+        // the questions on standard error; an MP4, which must go back to its beginning, is
+        // refused for a pipe. A link to a file, which standard output is here, is replaced.
+        Hostile{"ALinkToStandardOutputInAFileIsReplaced",
+                [](const fs::path& dir) { fs::create_symlink("/dev/stdout", dir / "out.nut"); },
+                {"--video", "out.nut", "--frames", "1-20"}, "0\n", "", "", 0, "",
+                [](const fs::path& dir, const Outcome& run) {
+                  EXPECT_FALSE(fs::is_symlink(dir / "out.nut"));
+                  EXPECT_TRUE(IsNut(Text(dir / "out.nut")));
+                  EXPECT_EQ(run.out.rfind("Sound Device?", 0), 0u) << run.out.substr(0, 40);
+                },
+                true},
+        Hostile{"AVideoThroughALinkToAPipe",
+                [](const fs::path& dir) { fs::create_symlink("/dev/stdout", dir / "out.nut"); },
+                {"--video", "out.nut", "--frames", "1-20", "--trace", "t.csv"}, "0\n", "",
+                kIntoAPipe, 0, "",
+                [](const fs::path& dir, const Outcome& run) {
+                  EXPECT_TRUE(IsNut(run.out)) << run.out.substr(0, 40);
+                  ExpectWholeTrace(dir / "t.csv", 20);
+                },
+                true, true},
+        Hostile{"AnMp4ThroughALinkToAPipe",
+                [](const fs::path& dir) { fs::create_symlink("/dev/stdout", dir / "out.mp4"); },
+                {"--video", "out.mp4", "--frames", "1-20"}, "0\n", "", kIntoAPipe, 73,
+                "--video out.mp4: MP4 and MOV go back to their beginning",
+                [](const fs::path&, const Outcome& run) { EXPECT_EQ(run.out, ""); }, true},
+        Hostile{"ATraceOnStandardOutput", Nothing,
+                {"--trace", "/dev/stdout", "--frames", "1-5"}, "0\n", "", kIntoAPipe, 0, "",
+                [](const fs::path&, const Outcome& run) {
+                  EXPECT_EQ(run.out.rfind("frame,chain4,", 0), 0u) << run.out;
+                  EXPECT_EQ(Lines(run.out), 6u) << run.out;
+                },
+                false, true},
+        // An ffmpeg that is a script, whose children outlive it, or that takes its pictures and
+        // then neither ends nor says a word.
+        Hostile{"AWrappedEncoderThatTakesNothing", FakeEncoder("sleep 60"),
+                {"--video", "v.nut", "--frames", "1-50"}, "0\n", "", kFakeOnPath, 1,
+                "v.nut: ffmpeg took nothing for 6 s", nullptr, true},
+        Hostile{"ATermWhileAWrappedEncoderTakesNothing", FakeEncoder("sleep 60"),
+                {"--video", "v.nut", "--frames", "1-50"}, "0\n", "",
+                "PATH=\"$PWD/bin:$PATH\" " + TermAfter("3"), 255, "SIGTERM: stopped at frame",
+                nullptr, true},
+        Hostile{"AWrappedEncoderThatEnds", FakeEncoder("FFMPEG \"$@\""),
+                {"--video", "v.nut", "--frames", "1-20"}, kSound, "", kFakeOnPath, 0, "",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_TRUE(IsNut(Text(dir / "v.nut")));
+                },
+                true},
+        Hostile{"AnEncodersChildThatOutlivesIt", FakeEncoder("sleep 60 &\nexec FFMPEG \"$@\""),
+                {"--video", "v.nut", "--frames", "1-20"}, kSound, "", kFakeOnPath, 0, "",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_TRUE(IsNut(Text(dir / "v.nut")));
+                },
+                true},
+        Hostile{"AnEncodersChildThatLeavesItsGroup",
+                FakeEncoder("setsid sleep 20 &\nexec FFMPEG \"$@\""),
+                {"--video", "v.nut", "--frames", "1-20"}, kSound, "", kFakeOnPath, 0, "",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_TRUE(IsNut(Text(dir / "v.nut")));
+                },
+                true},
+        Hostile{"ASilentEncoderAfterTheLastPicture",
+                FakeEncoder("cat <&3 > /dev/null\nexec sleep 60"),
+                {"--video", "v.nut", "--frames", "1-20"}, "0\n", "", kFakeOnPath, 1,
+                "v.nut: ffmpeg took every picture, then did nothing for 6 s without ending; it "
+                "was ended",
+                [](const fs::path& dir, const Outcome&) {
+                  EXPECT_FALSE(fs::exists(dir / "v.nut"));
+                },
+                true},
         Hostile{"FramesAfterTheClip", Nothing,
                 {"--frames", "100-200", "--trace", "t.csv", "--png", "201:late.png"}, "0\n", "",
                 "", 1, "frame 201 not reached: late.png",
@@ -646,14 +805,21 @@ TEST(CaptureOptions, MistakesNameWhatIsWrongInTheFirstLine) {
       {{"--frames", "1-2", "--frames", "3-4"}, "--frames given twice"},
       {{"--dir", ".", "--dir", "."}, "--dir given twice"},
       {{"--time-of-day", "10:00:00.00", "--time-of-day", "11:00:00.00"}, "given twice"},
-      {{"--frames", "1-5\n"}, "got '1-5\\n'"},
+      {{"--frames", "1-5\n"}, "got \"1-5\\x0a\""},
+      // Refused whatever else is asked, and quoted escaped and cut.
+      {{"--help", "--frames", "bogus"}, "got \"bogus\""},
+      {{"--chapters", "--video-look", "crt"}, "got \"crt\""},
+      {{"--frames", "\x1b]0;pwn\a"}, "got \"\\x1b]0;pwn\\x07\""},
+      {{"--frames", std::string(100000, '9')}, "got \"" + std::string(80, '9') + "...\""},
+      {{"--" + std::string(100000, 't')}, "unknown option '--" + std::string(80, 't') + "...'"},
   };
   for (const auto& m : mistakes) {
     const auto result = RunCapture(m.args);
     EXPECT_EQ(result.exitCode, 64) << m.args[0];
     EXPECT_EQ(Lines(result.err), 1 + Lines(host::CaptureUsage())) << result.err;
     const std::string first = result.err.substr(0, result.err.find('\n'));
-    EXPECT_NE(first.find(m.line), std::string::npos) << result.err;
+    EXPECT_NE(first.find(m.line), std::string::npos) << result.err.substr(0, 400);
+    EXPECT_LT(first.size(), 400u) << "the line quotes part of a value at most";
     EXPECT_NE(result.err.find("Usage: korvid-capture"), std::string::npos);
     EXPECT_TRUE(result.trace.empty()) << "ran although " << m.args[0];
   }

@@ -387,20 +387,22 @@ TEST(PlayerLoop, TheNextRoundStartsAtTheTitles) {
   EXPECT_EQ(Hex(player.arrivals[1].dacCrc), whole.run.Frame(1).dacCrc);
 }
 
-// Both programs print the table and run nothing; a wrong start is one line naming the chapters.
+// Both programs print the table and run nothing; a wrong start is one line naming the chapters,
+// then the usage, as any value that cannot be used.
 TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
   const fs::path dir = test::MakeRunFolder();
   struct Case {
     std::string command;
     int exit;
     std::string out;       // the whole standard output
-    std::string errHas;    // in the one line of standard error; "" for none
+    std::string errHas;    // in the first line of standard error; "" for none
   };
   const std::string table = host::ChapterTable();
   const Case cases[] = {
       {"korvid-capture --chapters", 0, table, ""},
       {"korvid.exe --chapters", 0, table, ""},
-      {"korvid.exe --start nowhere", 64, "", "--start nowhere: expected a frame from 1 to 6739"},
+      {"korvid.exe --start nowhere", 64, "",
+       "--start \"nowhere\": expected a frame from 1 to 6739"},
       {"korvid.exe --start 0", 64, "", "titles, logo, plasma, grid, scroller, cloud, credits"},
       {"korvid-capture --frames nowhere", 64, "", "the chapters: titles, logo"},
   };
@@ -419,10 +421,9 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
     if (c.errHas.empty()) {
       EXPECT_EQ(errText, "") << c.command;
     } else {
-      EXPECT_NE(errText.find(c.errHas), std::string::npos) << c.command << ": " << errText;
-      if (c.command.find("korvid.exe") != std::string::npos) {
-        EXPECT_EQ(std::count(errText.begin(), errText.end(), '\n'), 1) << errText;
-      }
+      const std::string first = errText.substr(0, errText.find('\n'));
+      EXPECT_NE(first.find(c.errHas), std::string::npos) << c.command << ": " << errText;
+      EXPECT_NE(errText.find("\nUsage: "), std::string::npos) << c.command << ": " << errText;
     }
   }
   EXPECT_NE(table.find("plasma     1339  0:19.09\n"), std::string::npos) << table;

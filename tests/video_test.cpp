@@ -329,7 +329,7 @@ TEST(Mp4Video, TheEncodersBlocksRepeatEachSampleExactly) {
       .write(reinterpret_cast<const char*>(planes.data()), static_cast<std::streamsize>(planes.size()));
   for (const host::VideoScale scale : {host::VideoScale{5, 3}, host::VideoScale{2, 1},
                                        host::VideoScale{3, 7}, host::VideoScale{10, 10}}) {
-    const auto args = host::EncoderArguments(*format, scale, std::nullopt, "show.mp4");
+    const auto args = host::EncoderArguments(*format, scale, std::nullopt, "file:show.mp4");
     const auto vf = std::find(args.begin(), args.end(), "-vf");
     ASSERT_NE(vf, args.end());
     const auto size = std::find(args.begin(), args.end(), "-video_size");
@@ -376,7 +376,7 @@ TEST(UploadVideo, TheEncodersBlocksKeepEachPixelsColourWhole) {
       .write(reinterpret_cast<const char*>(planes.data()),
              static_cast<std::streamsize>(planes.size()));
   const auto args = host::EncoderArguments(*format, host::ProfileScale(format->profile, {}),
-                                           std::nullopt, "show.mp4");
+                                           std::nullopt, "file:show.mp4");
   const auto vf = std::find(args.begin(), args.end(), "-vf");
   ASSERT_NE(vf, args.end());
   const auto pixels = std::find(args.begin(), args.end(), "-pix_fmt");
@@ -439,7 +439,7 @@ PlainRun RunWithPath(const std::string& path, const std::vector<std::string>& ar
 TEST(VideoOptions, TheLookIsSharpOrVga) {
   const auto result = RunCapture({"--video", "x.nut", "--video-look", "crt"});
   EXPECT_EQ(result.exitCode, 64);
-  EXPECT_NE(result.err.find("expected --video-look sharp or vga, got 'crt'"), std::string::npos)
+  EXPECT_NE(result.err.find("expected --video-look sharp or vga, got \"crt\""), std::string::npos)
       << result.err;
 }
 
@@ -628,6 +628,42 @@ TEST(ClipVideo, AClipTheRunNeverReachesIsOneLineAndNoFile) {
     for (const auto& entry : std::filesystem::directory_iterator(result.dir)) {
       EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
+    std::filesystem::remove_all(result.dir);
+  }
+}
+
+// Clips of a few frames with sound, in every profile: ffmpeg reads more sound at a time than so
+// few frames make, so neither of its pipes may wait for the other to end.
+TEST(ClipVideo, AClipOfAFewFramesWithSoundHoldsEachPicture) {
+  SKIP_WITHOUT_FFMPEG();
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+    uint64_t frames;
+    bool sixty;  // pictures as a 60 Hz monitor shows them
+  };
+  const Case cases[] = {
+      {{}, "x.nut", 1, false},
+      {{}, "x.nut", 2, false},
+      {{}, "x.nut", 3, false},
+      {{"--video-scale", "1x1"}, "a.mp4", 2, false},
+      {{"--video-for", "web"}, "w.mp4", 2, true},
+      {{"--video-for", "web"}, "w.webm", 2, true},
+      {{"--video-for", "web", "--video-rate", "native"}, "w.mp4", 2, false},
+      {{"--video-for", "upload"}, "u.mp4", 2, true},
+      {{"--video-look", "vga"}, "v.nut", 2, false},
+  };
+  for (const auto& c : cases) {
+    auto args = c.args;
+    args.insert(args.end(), {"--frames", "1339-" + std::to_string(1338 + c.frames), "--video",
+                             c.file});
+    SCOPED_TRACE(args[args.size() - 3] + " " + args.back() + " " +
+                 (c.args.empty() ? "" : c.args.back()));
+    const auto result = RunCapture(args, kWithSound);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const uint64_t pictures = c.sixty ? host::RefreshesBefore(c.frames, 60) : c.frames;
+    EXPECT_EQ(Probe(result.dir / c.file, "v", "stream=nb_read_frames", true),
+              std::to_string(pictures) + "\n");
     std::filesystem::remove_all(result.dir);
   }
 }

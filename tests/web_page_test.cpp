@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/player/chapters.h"
 #include "host/player/sound_choice.h"
 #include "host/web/dialogue_choice.h"
 #include "host/web/page_options.h"
@@ -108,6 +109,30 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
   EXPECT_EQ(wrong, Lines{"start=nowhere"});
   EXPECT_FALSE(host::ParsePageOptions("sound=none", error, "t=nowhere", &wrong));
   EXPECT_EQ(wrong, Lines{"#t=nowhere"});
+}
+
+// A place that is not one is quoted escaped, and at most about 80 characters of it, whether it
+// comes in the query or the fragment: the text screen shows one line of it.
+TEST(WebPageOptions, AWrongPlaceIsQuotedEscapedAndCut) {
+  const std::string huge(100000, '7');
+  struct Case {
+    std::string query;
+    std::string fragment;
+    std::string value;  // as quoted
+  };
+  const Case cases[] = {
+      {"start=%0A%0A", "", "start=\"\\x0a\\x0a\""},
+      {"start=%00", "", "start=\"\\x00\""},
+      {"start=%1B%5B2J", "", "start=\"\\x1b[2J\""},
+      {"", "t=plasma%0Aevil", "#t=\"plasma\\x0aevil\""},
+      {"", "t=" + huge, "#t=\"" + huge.substr(0, 80) + "...\""},
+      {"start=" + huge, "", "start=\"" + huge.substr(0, 80) + "...\""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(host::ParsePageOptions(c.query, error, c.fragment)) << c.value;
+    EXPECT_EQ(error, c.value + ": " + host::ShowPlaceExpected());
+  }
 }
 
 // A tap answers the question being asked with the number of the choice tapped, and nothing else

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "host/files/show_folder.h"
+#include "host/player/chapters.h"
 #include "host/window/options.h"
 
 namespace {
@@ -66,7 +69,7 @@ TEST(WindowOptions, EveryOptionInAnyOrder) {
 TEST(WindowOptions, MistakesAreRefusedWithTheReason) {
   struct Case {
     std::vector<std::string> args;
-    const char* said;
+    std::string said;
   };
   const std::vector<Case> cases = {
       {{"--sound", "sb:3999"}, "4000 to 25000"},
@@ -88,12 +91,49 @@ TEST(WindowOptions, MistakesAreRefusedWithTheReason) {
       {{"--help", "-x"}, "unknown option -x"},
       {{"show"}, "unexpected argument \"show\""},
       {{"--dir"}, "needs a value"},
+      // A value that cannot be used is refused whatever else is asked.
+      {{"--start", "bogus"}, "--start \"bogus\": " + host::ShowPlaceExpected()},
+      {{"--start", "0"}, "--start \"0\": expected a frame"},
+      {{"--help", "--start", "bogus"}, "--start \"bogus\""},
+      {{"--chapters", "--start", "bogus"}, "--start \"bogus\""},
+      {{"--version", "--sound", "bogus"}, "--sound \"bogus\""},
+      // Values and names escaped, and cut after about 80 characters.
+      {{"--start", "logo\n"}, "--start \"logo\\x0a\""},
+      {{"--start", "\x1b]0;pwn\a"}, "--start \"\\x1b]0;pwn\\x07\""},
+      {{"--start", std::string(100000, '9')}, "--start \"" + std::string(80, '9') + "...\": "},
+      {{"--\x1b[2J"}, "unknown option --\\x1b[2J"},
+      {{"--" + std::string(100000, 'x')}, "unknown option --" + std::string(78, 'x') + "..."},
+      {{"-\x1b"}, "unknown option -\\x1b"},
+      {{"--fullscreen=\x1b[2J"}, "option --fullscreen takes no value"},
+      {{"show\x1b[2J"}, "unexpected argument \"show\\x1b[2J\""},
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(Parse(c.args, error)) << c.args[0];
-    EXPECT_NE(error.find(c.said), std::string::npos) << c.args[0] << ": " << error;
-    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    EXPECT_FALSE(Parse(c.args, error)) << c.args[0].substr(0, 20);
+    EXPECT_NE(error.find(c.said), std::string::npos) << c.args[0].substr(0, 20) << ": " << error;
+    // One line, of printable characters, quoting at most part of a line of what was given.
+    EXPECT_TRUE(std::all_of(error.begin(), error.end(),
+                            [](char ch) { return ch >= 32 && ch < 127; }))
+        << error;
+    EXPECT_LT(error.size(), 250u) << error.substr(0, 250);
+  }
+}
+
+// The show's folder that is not there is named escaped and cut, as any value.
+TEST(WindowOptions, AMissingShowFolderIsNamedEscapedAndCut) {
+  struct Case {
+    std::string dir;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"/x\x1b[2J", "--dir \"/x\\x1b[2J\": No such file or directory"},
+      {"/" + std::string(100000, 'd'), "--dir \"/" + std::string(79, 'd') + "...\": "},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(host::ChooseShowFolder(c.dir, error));
+    EXPECT_EQ(error.rfind(c.said, 0), 0u) << error.substr(0, 200);
+    EXPECT_LT(error.size(), 200u);
   }
 }
 

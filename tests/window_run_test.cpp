@@ -122,7 +122,7 @@ TEST_F(WindowRun, AFailureBeforeTheShowIsOneLineAndAMessageBoxWithoutATerminal) 
        [](const fs::path&) {
          return std::vector<std::string>{"--dir", "/no/such/folder"};
        },
-       64, "", "--dir /no/such/folder: No such file or directory"},
+       64, "", "--dir \"/no/such/folder\": No such file or directory"},
       {"a rate left out",
        [](const fs::path&) {
          return std::vector<std::string>{"--sound", "sb:"};

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "driver/driver.h"
@@ -20,6 +21,7 @@
 #include "host/capture/wav_sink.h"
 #include "host/player/chapters.h"
 #include "host/files/local_time.h"
+#include "host/files/long_options.h"
 #include "host/files/output_file.h"
 #include "host/files/show_folder.h"
 #include "host/files/standard_streams.h"
@@ -64,7 +66,18 @@ std::vector<NamedOutput> OutputsOf(const host::CaptureOptions& options) {
 
 std::string Spelled(const NamedOutput& output) {
   const bool joined = output.option.back() == ':';
-  return output.option + (joined ? "" : " ") + output.path;
+  return output.option + (joined ? "" : " ") + host::ShownName(output.path);
+}
+
+// An output written in place into the program's own standard output (/dev/stdout, a link to
+// it that leads to a pipe), which it then takes whole. A terminal or /dev/null is not taken:
+// any number of writers may share one.
+bool OnStandardOutput(const host::OutputFile& file) {
+  struct stat out {};
+  struct stat status {};
+  return file.InPlace() && ::fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(out.st_mode) &&
+         ::fstat(file.Descriptor(), &status) == 0 && status.st_dev == out.st_dev &&
+         status.st_ino == out.st_ino;
 }
 
 // An output never names an input of the show nor another output, however it is spelled.
@@ -146,8 +159,8 @@ int main(int argc, char** argv) {
   int testSignal = 0;
   if (const char* value = std::getenv(kTestSignalVariable)) {
     if (!ParseTestSignal(value, signalFrame, testSignal)) {
-      Say(std::string(kTestSignalVariable) + "=" + value + ": expected FRAME:SIGNAL or done:SIGNAL "
-          "(TERM, INT, HUP or PIPE)");
+      Say(std::string(kTestSignalVariable) + "=" + host::Quoted(value) +
+          ": expected FRAME:SIGNAL or done:SIGNAL (TERM, INT, HUP or PIPE)");
       return kUsageExit;
     }
   }
@@ -199,6 +212,13 @@ int main(int argc, char** argv) {
   }
   if (options->wavPath && !create(*options->wavPath, wavFile)) return notCreated();
   if (options->videoPath && !create(*options->videoPath, videoFile)) return notCreated();
+  bool outputOnStandardOutput = OnStandardOutput(traceFile) || OnStandardOutput(wavFile) ||
+                                OnStandardOutput(videoFile);
+  for (const auto* snapshots : {&pngs, &dumps}) {
+    for (const auto& snapshot : *snapshots) {
+      outputOnStandardOutput = outputOnStandardOutput || OnStandardOutput(snapshot.file);
+    }
+  }
 
   // The music as the chosen device plays it, made frame by frame for the sinks that want it.
   host::CaptureSound sound;
@@ -241,14 +261,17 @@ int main(int argc, char** argv) {
   capture.AddSink(std::move(snapshots));
   if (video) addClipSink(std::move(video));
 
-  pc::Machine machine(capture, std::cin, std::cout);
+  // The questions are the show's output; where an output takes the standard output, they go to
+  // standard error, beside the messages, and leave the output whole.
+  std::ostream& dialogue = outputOnStandardOutput ? std::cerr : std::cout;
+  pc::Machine machine(capture, std::cin, dialogue);
   machine.files.SetDirectory(*showFolder);
   capture.Attach(machine);
   sound.Attach(machine);
   machine.music.onTrouble = [](std::string_view what) { Say(std::string(what)); };
 
   int exitCode = pc::RunProgram(machine, KorvidMain);
-  std::cout.flush();
+  dialogue.flush();
 
   const std::string signalName = host::StopSignal() != 0
                                      ? host::StopSignalName(host::StopSignal())
@@ -283,10 +306,12 @@ int main(int argc, char** argv) {
     // Nothing was left to stop: every output is in place, as after any run.
     Say(name + ": came after every output was complete; nothing removed");
   }
-  if (capture.ClipMissed() && exitCode == 0) {
+  // A clip the run never came to is a failure whatever was asked to be written: the sound and
+  // the video of it are not written, the trace and the pictures hold what the run went through.
+  if (clip && capture.LastFrame() < first && exitCode == 0) {
     std::string unwritten;
     for (const auto* path : {&options->wavPath, &options->videoPath}) {
-      if (*path) unwritten += (unwritten.empty() ? "" : " and ") + **path;
+      if (*path) unwritten += (unwritten.empty() ? "" : " and ") + host::ShownName(**path);
     }
     Say("--frames " + std::to_string(first) + "-" + std::to_string(options->frames.last) +
         ": the run ended at frame " + std::to_string(capture.LastFrame()) +

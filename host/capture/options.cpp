@@ -123,7 +123,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
   optind = 0;  // GNU getopt starts afresh
   opterr = 0;
   if (const auto mistake = FindOptionMistake(argc, argv, kLong); mistake && !mistake->known) {
-    error = "unknown option '--" + Printable(mistake->name) + "'";
+    error = "unknown option '--" + ShownName(mistake->name) + "'";
     return std::nullopt;
   }
   int c;
@@ -135,7 +135,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
     if (c == '?' || c == ':') {
       // optopt is the option's own value for a long option without its value, or the letter of
       // a short one: this program has none, so "-trace" is a mistake by its first letter.
-      const std::string spelled = at < argc ? Printable(argv[at]) : "";
+      const std::string spelled = at < argc ? ShownName(argv[at]) : "";
       error = optopt >= kTrace ? "option '" + spelled + "' needs a value"
                                : "unknown option '" + spelled + "' (options begin with --)";
       return std::nullopt;
@@ -159,7 +159,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kDump: {
         FrameFile file;
         if (!ParseFrameFile(arg, file)) {
-          error = "expected N:FILE with a frame number from 1, got '" + Printable(arg) + "'";
+          error = "expected N:FILE with a frame number from 1, got " + Quoted(arg);
           return std::nullopt;
         }
         (c == kPng ? options.pngs : options.dumps).push_back(file);
@@ -183,7 +183,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kVideoScale: {
         const auto scale = ParseVideoScale(arg);
         if (!scale) {
-          error = "expected --video-scale XxY, each from 1 to 10, got '" + Printable(arg) + "'";
+          error = "expected --video-scale XxY, each from 1 to 10, got " + Quoted(arg);
           return std::nullopt;
         }
         options.videoScale = *scale;
@@ -199,7 +199,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kFrames:
         if (!ParseFrameRange(arg, options.frames)) {
           error = "expected --frames A-B with frame numbers from 1 or chapters, A not after B, "
-                  "or a chapter, got '" + Printable(arg) + "'; the chapters: " +
+                  "or a chapter, got " + Quoted(arg) + "; the chapters: " +
                   ChapterNames();
           return std::nullopt;
         }
@@ -216,7 +216,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kVideoQuality: {
         const auto quality = ParseVideoQuality(arg);
         if (!quality) {
-          error = "expected --video-quality fast or small, got '" + Printable(arg) + "'";
+          error = "expected --video-quality fast or small, got " + Quoted(arg);
           return std::nullopt;
         }
         options.videoQuality = *quality;
@@ -226,7 +226,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kVideoFor: {
         const auto profile = ParseVideoProfile(arg);
         if (!profile) {
-          error = "expected --video-for archive, web or upload, got '" + std::string(arg) + "'";
+          error = "expected --video-for archive, web or upload, got " + Quoted(arg);
           return std::nullopt;
         }
         options.videoProfile = *profile;
@@ -235,7 +235,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kVideoRate: {
         const auto rate = ParseVideoRate(arg);
         if (!rate) {
-          error = "expected --video-rate 60 or native, got '" + std::string(arg) + "'";
+          error = "expected --video-rate 60 or native, got " + Quoted(arg);
           return std::nullopt;
         }
         options.videoRate = *rate;
@@ -247,12 +247,12 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         } else if (arg == "vga") {
           options.videoLook = Look::kVga;
         } else {
-          error = "expected --video-look sharp or vga, got '" + std::string(arg) + "'";
+          error = "expected --video-look sharp or vga, got " + Quoted(arg);
           return std::nullopt;
         }
         break;
       default:
-        error = "unknown option '" + Printable(argv[at]) + "'";
+        error = "unknown option '" + ShownName(argv[at]) + "'";
         return std::nullopt;
     }
   }
@@ -263,7 +263,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
   }
   if (options.videoLook == Look::kVga && !options.videoScaleChosen) options.videoScale = {10, 6};
   if (optind < argc) {
-    error = "unexpected argument '" + Printable(argv[optind]) + "'";
+    error = "unexpected argument " + Quoted(argv[optind]);
     return std::nullopt;
   }
   return options;

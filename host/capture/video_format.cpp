@@ -93,11 +93,12 @@ std::optional<VideoFormat> SharedFormat(const std::string& path, const std::stri
     format.muxer = "webm";
     format.codec = VideoCodec::kVp9;
   } else if (extension == ".webm" && profile == VideoProfile::kWeb) {
-    error = "--video " + path + ": WebM keeps times in whole milliseconds, which makes the "
-            "frames uneven at the show's own rate; use .mp4, or .webm at --video-rate 60";
+    error = "--video " + ShownName(path) +
+            ": WebM keeps times in whole milliseconds, which makes the frames uneven at the "
+            "show's own rate; use .mp4, or .webm at --video-rate 60";
     return std::nullopt;
   } else {
-    error = "--video " + path + ": " + what + " makes H.264 in .mp4, .m4v or .mov" +
+    error = "--video " + ShownName(path) + ": " + what + " makes H.264 in .mp4, .m4v or .mov" +
             (profile == VideoProfile::kWeb ? ", or VP9 in .webm" : "");
     return std::nullopt;
   }
@@ -129,7 +130,7 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& 
     format.codec = VideoCodec::kFfv1;
     format.pixels = VideoPixels::kBgr0;
   } else if (extension == ".mkv" || extension == ".mka" || extension == ".webm") {
-    error = "--video " + Printable(path) +
+    error = "--video " + ShownName(path) +
             ": Matroska keeps times in whole milliseconds, which makes the frames of the show "
             "uneven; use .mp4 (H.264) or .nut (FFV1, lossless), or --video-for web for a .webm "
             "at 60 frames a second";
@@ -137,8 +138,8 @@ std::optional<VideoFormat> VideoFormatFor(const std::string& path, std::string& 
   } else if (special) {
     format.muxer = "mp4";
   } else {
-    error = "--video " + Printable(path) + ": the name must end in .mp4, .m4v or .mov (H.264) or .nut "
-            "(FFV1, lossless)";
+    error = "--video " + ShownName(path) +
+            ": the name must end in .mp4, .m4v or .mov (H.264) or .nut (FFV1, lossless)";
     return std::nullopt;
   }
   // Moving the index needs to read the file back.
@@ -223,11 +224,9 @@ void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
   if (format.fastStart) args.insert(args.end(), {"-movflags", "+faststart"});
 }
 
-void AddOutput(const VideoFormat& format, const std::string& path,
+void AddOutput(const VideoFormat& format, const std::string& output,
                std::vector<std::string>& args) {
-  // Named as a file, so that ffmpeg reads neither an option ("-x.mp4") nor a protocol
-  // ("pipe:1.mp4") into it.
-  args.insert(args.end(), {"-f", format.muxer, "-y", "file:" + path});
+  args.insert(args.end(), {"-f", format.muxer, "-y", output});
 }
 
 const char* PipedPixelFormat(VideoPixels pixels) {
@@ -245,7 +244,7 @@ const char* PipedPixelFormat(VideoPixels pixels) {
 }  // namespace
 
 std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale scale,
-                                          std::optional<int> soundRate, const std::string& path) {
+                                          std::optional<int> soundRate, const std::string& output) {
   // Raw inputs need no probing; ffmpeg would otherwise read seconds of one input before the
   // other, more than the show has made of it while the other waits: both would stand still.
   const VideoScale piped = PipedScale(format, scale);
@@ -264,7 +263,7 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
 
   if (format.profile != VideoProfile::kArchive) {
     SharedEncoding(format, scale, soundRate.has_value(), args);
-    AddOutput(format, path, args);
+    AddOutput(format, output, args);
     return args;
   }
 
@@ -306,7 +305,7 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
                              "-slicecrc", "1"});
     if (soundRate) args.insert(args.end(), {"-c:a", "pcm_u8"});
   }
-  AddOutput(format, path, args);
+  AddOutput(format, output, args);
   return args;
 }
 

@@ -95,8 +95,10 @@ inline constexpr std::string_view kFrameRate = "125875/1796";
 std::string H264Level(const VideoFormat& format);
 
 // ffmpeg's arguments: the frames, as PipedScale gives them, at the format's rate on descriptor 3
-// and, when soundRate is given, unsigned 8-bit mono samples at that rate on descriptor 4.
+// and, when soundRate is given, unsigned 8-bit mono samples at that rate on descriptor 4, into
+// `output`, ffmpeg's name for the file: "file:PATH", so that ffmpeg reads neither an option
+// ("-x.mp4") nor a protocol ("pipe:1.mp4") into the name, or "pipe:N".
 std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale scale,
-                                          std::optional<int> soundRate, const std::string& path);
+                                          std::optional<int> soundRate, const std::string& output);
 
 }  // namespace host

@@ -9,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,11 +119,20 @@ bool ChildProcess::Start(const std::string& path, const std::vector<std::string>
   if (movedError >= 0) posix_spawn_file_actions_adddup2(&actions, movedError, 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, end);
 
+  // A group of its own, led by the child: a give-up or a stop ends all of it, also a script's
+  // ffmpeg and what either leaves running.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  const int failed = ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int failed =
+      ::posix_spawn(&pid_, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) {
     pid_ = -1;
@@ -129,30 +142,100 @@ bool ChildProcess::Start(const std::string& path, const std::vector<std::string>
   return true;
 }
 
-bool ChildProcess::Wait(std::string& error, std::chrono::milliseconds patience) {
+namespace {
+
+// What the processes of a group are doing: their time on the processors so far, in clock ticks,
+// and whether one of them runs or waits for a disk now.
+struct GroupActivity {
+  unsigned long long ticks = 0;
+  bool busy = false;
+};
+
+GroupActivity ActivityOf(pid_t group) {
+  GroupActivity activity;
+  DIR* processes = ::opendir("/proc");
+  // Without /proc, nothing tells that it does nothing.
+  if (processes == nullptr) return {0, true};
+  while (const dirent* entry = ::readdir(processes)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    const std::string name = std::string("/proc/") + entry->d_name + "/stat";
+    std::FILE* file = std::fopen(name.c_str(), "re");
+    if (file == nullptr) continue;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    // "pid (name) state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime
+    // stime cutime cstime ...": the name may hold anything, up to its last ')'.
+    const char* after = read ? std::strrchr(line, ')') : nullptr;
+    char state = 0;
+    int processGroup = 0;
+    unsigned long long user = 0, system = 0, childUser = 0, childSystem = 0;
+    if (after == nullptr ||
+        std::sscanf(after + 1, " %c %*d %d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu",
+                    &state, &processGroup, &user, &system, &childUser, &childSystem) != 6 ||
+        processGroup != group) {
+      continue;
+    }
+    activity.ticks += user + system + childUser + childSystem;
+    if (state == 'R' || state == 'D') activity.busy = true;
+  }
+  ::closedir(processes);
+  return activity;
+}
+
+}  // namespace
+
+bool ChildProcess::Wait(std::string& error, std::chrono::milliseconds patience,
+                        std::chrono::milliseconds idle) {
   if (pid_ <= 0) return true;
-  int status = 0;
-  pid_t done = 0;
-  // Looked at a few times a second, so that a stop signal, or the end of our patience, can
-  // end a child that does not end by itself.
-  const auto until = std::chrono::steady_clock::now() + patience;
+  using Clock = std::chrono::steady_clock;
+  // Looked at a few times a second, so that a stop signal, the end of our patience, or a child
+  // that has stopped doing anything can end a child that does not end by itself.
+  const auto start = Clock::now();
+  GroupActivity last = idle.count() >= 0 ? ActivityOf(pid_) : GroupActivity{};
+  auto active = start;
+  auto looked = start;
+  int lost = 0;
   for (;;) {
-    done = ::waitpid(pid_, &status, WNOHANG);
-    if (done != 0 && !(done < 0 && errno == EINTR)) break;
-    if (StopSignal() != 0 ||
-        (patience.count() >= 0 && std::chrono::steady_clock::now() >= until)) {
-      ::kill(pid_, SIGKILL);
+    // Seen ended but not yet waited for, so that its number still names its group.
+    siginfo_t info{};
+    const int seen =
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (seen == 0 && info.si_pid == pid_) break;
+    if (seen < 0 && errno != EINTR) {
+      lost = errno;
+      break;
+    }
+    const auto now = Clock::now();
+    bool giveUp = StopSignal() != 0 || (patience.count() >= 0 && now - start >= patience);
+    if (idle.count() >= 0 && now - looked >= std::chrono::milliseconds(250)) {
+      looked = now;
+      const GroupActivity activity = ActivityOf(pid_);
+      if (activity.busy || activity.ticks != last.ticks) {
+        active = now;
+      } else if (now - active >= idle) {
+        giveUp = idle_ = true;
+      }
+      last = activity;
+    }
+    if (giveUp) {
       killed_ = true;
-      do {
-        done = ::waitpid(pid_, &status, 0);
-      } while (done < 0 && errno == EINTR);
       break;
     }
     ::usleep(10000);
   }
+  // The child and whatever is left of its group (a script's ffmpeg, a child left running with
+  // our pipes open) end with it.
+  ::kill(-pid_, SIGKILL);
+  if (killed_) ::kill(pid_, SIGKILL);
+  int status = 0;
+  pid_t done = 0;
+  do {
+    done = ::waitpid(pid_, &status, 0);
+  } while (done < 0 && errno == EINTR);
   pid_ = -1;
-  if (done < 0) {
-    error = std::string("lost its encoder: ") + std::strerror(errno);
+  if (lost != 0 || done < 0) {
+    error = std::string("lost its encoder: ") + std::strerror(lost != 0 ? lost : errno);
     return false;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
@@ -167,6 +250,11 @@ ErrorRelay::ErrorRelay(UniqueFd fd, std::function<void()> first)
     char buffer[4096];
     bool told = false;
     for (;;) {
+      if (std::chrono::steady_clock::now().time_since_epoch().count() >= until_.load()) break;
+      pollfd ready{fd_.Get(), POLLIN, 0};
+      const int events = ::poll(&ready, 1, 50);
+      if (events < 0 && errno != EINTR) break;
+      if (events <= 0) continue;
       const ssize_t n = ::read(fd_.Get(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
@@ -180,12 +268,14 @@ ErrorRelay::ErrorRelay(UniqueFd fd, std::function<void()> first)
   });
 }
 
-ErrorRelay::~ErrorRelay() {
-  if (thread_.joinable()) thread_.join();
-}
+ErrorRelay::~ErrorRelay() { Text(std::chrono::milliseconds(0)); }
 
-std::string ErrorRelay::Text() {
-  if (thread_.joinable()) thread_.join();
+std::string ErrorRelay::Text(std::chrono::milliseconds patience) {
+  if (thread_.joinable()) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    until_ = std::min(until_.load(), until.time_since_epoch().count());
+    thread_.join();
+  }
   return text_;
 }
 
@@ -249,13 +339,17 @@ void PipeWriter::Abandon() {
   changed_.notify_all();
 }
 
+void PipeWriter::EndInput() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+}
+
 bool PipeWriter::Close(std::string& error) {
   if (thread_.joinable()) {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-    }
-    changed_.notify_all();
+    EndInput();
     thread_.join();
   }
   std::lock_guard lock(mutex_);

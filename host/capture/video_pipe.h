@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -48,7 +49,8 @@ std::optional<std::string> FindOnPath(const std::string& name);
 
 // A program started with chosen descriptors: the child's descriptor 3, 4, ... are the given
 // ones, its standard input and output are /dev/null, its standard error is errorFd (ours when
-// it is -1). Waited for by Wait, or by the destructor.
+// it is -1). It leads a process group of its own, so that what it starts (a script's ffmpeg, a
+// child left running) ends with it. Waited for by Wait, or by the destructor.
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -61,19 +63,25 @@ class ChildProcess {
              const std::vector<int>& fds, int errorFd, std::string& error, int outputFd = -1);
   bool Running() const { return pid_ > 0; }
   // True once it has ended with exit code 0; otherwise its exit code or how it ended in error.
-  // A child still running after `patience` (unbounded when negative), or when a stop signal
-  // comes, is killed: Killed() tells.
+  // A child still running after `patience`, or that has done nothing for `idle` (no time on a
+  // processor, nothing in its group running or waiting for a disk), or when a stop signal comes,
+  // is killed: Killed() tells, and Idle() for the second. Negative: unbounded. Once it has
+  // ended, what is left of its group is killed too.
   bool Wait(std::string& error,
-            std::chrono::milliseconds patience = std::chrono::milliseconds(-1));
+            std::chrono::milliseconds patience = std::chrono::milliseconds(-1),
+            std::chrono::milliseconds idle = std::chrono::milliseconds(-1));
   bool Killed() const { return killed_; }
+  bool Idle() const { return idle_; }
 
  private:
   pid_t pid_ = -1;
   bool killed_ = false;
+  bool idle_ = false;
 };
 
-// Keeps what a program writes on a pipe (its error messages), read on a thread of its own, and
-// calls `first` (on that thread) before the first of it. Ends when the writer closes the pipe.
+// Keeps what a program writes on a pipe (its error messages, or its answer), read on a thread of
+// its own, and calls `first` (on that thread) before the first of it. Ends when every writer
+// has closed the pipe, or when Text's patience is over.
 class ErrorRelay {
  public:
   ErrorRelay(UniqueFd fd, std::function<void()> first);
@@ -81,13 +89,18 @@ class ErrorRelay {
   ErrorRelay& operator=(const ErrorRelay&) = delete;
   ~ErrorRelay();
 
-  // Once the writer has closed the pipe: all it wrote (its beginning, when it wrote much).
-  std::string Text();
+  // All it wrote (its beginning, when it wrote much), once every writer has closed the pipe or
+  // after `patience`: the program has ended by then, and whatever else holds the pipe open (a
+  // child of its that left its group) is not waited for.
+  std::string Text(std::chrono::milliseconds patience = std::chrono::seconds(1));
 
  private:
   UniqueFd fd_;
   std::function<void()> first_;
   std::string text_;
+  // When the thread stops reading, in steady_clock's ticks.
+  std::atomic<std::chrono::steady_clock::rep> until_{
+      std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
   std::thread thread_;
 };
 
@@ -121,6 +134,9 @@ class PipeWriter {
   // From any thread: the reader will read no more. What waits is dropped, what comes is
   // dropped, and the pipe closes as soon as no write is under way.
   void Abandon();
+  // Nothing more comes: the pipe closes once what waits is written, without waiting for it here,
+  // so that each of a reader's pipes ends as soon as it can, whichever it reads first.
+  void EndInput();
   // Writes what still waits, closes the pipe and ends the thread. False with the reason when
   // the reader stopped reading before everything was written.
   bool Close(std::string& error);

@@ -12,6 +12,7 @@
 
 #include "host/capture/video_look.h"
 #include "host/capture/video_picture.h"
+#include "host/files/standard_streams.h"
 #include "host/frame/monitor_frames.h"
 #include "pc/vga.h"
 
@@ -27,6 +28,24 @@ constexpr size_t kWaitingFrames = 8;
 // The length of the show when no key cuts it short.
 constexpr uint64_t kShowFrames = 6739;
 constexpr double kFramesPerSecond = 125875.0 / 1796.0;
+// After the last picture ffmpeg finishes the file in well under a second; one that has done
+// nothing for this long will not.
+constexpr auto kIdleAfterLastPicture = std::chrono::seconds(6);
+
+// A pipe, FIFO or socket: written only forwards.
+bool Streamed(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
+
+// `text` with each `name` in it replaced by `shown`, from left to right.
+std::string Renamed(std::string text, const std::string& name, const std::string& shown) {
+  if (name.empty()) return text;
+  for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += shown.size()) {
+    text.replace(at, name.size(), shown);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -77,13 +96,14 @@ double VideoProgress::Speed(uint64_t frames) const {
 VideoSink::VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
                      CaptureSound& sound, bool progress, FrameRange frames)
     : encoder_(std::move(encoder)), output_(std::move(output)), path_(output_.Path()),
-      first_(frames.first), format_(std::move(format)), scale_(scale), sound_(&sound) {
+      shown_(ShownName(path_)), first_(frames.first), format_(std::move(format)), scale_(scale),
+      sound_(&sound) {
   if (progress) {
     const uint64_t shown = VideoFrames(frames);
     if (format_.rate == kNativeRate) {
-      progress_.emplace(path_, shown, kFramesPerSecond);
+      progress_.emplace(shown_, shown, kFramesPerSecond);
     } else {
-      progress_.emplace(path_, RefreshesBefore(shown, Rate()), format_.rate);
+      progress_.emplace(shown_, RefreshesBefore(shown, Rate()), format_.rate);
     }
   }
 }
@@ -99,11 +119,21 @@ bool VideoSink::Start() {
       !MakePipe(errors, failure_)) {
     return false;
   }
-  const auto args = EncoderArguments(
-      format_, scale_, soundRate_ > 0 ? std::optional<int>(soundRate_) : std::nullopt,
-      output_.WritingPath());
   std::vector<int> fds = {pictures.read.Get()};
   if (soundRate_ > 0) fds.push_back(sound.read.Get());
+  encoderOutput_ = "file:" + output_.WritingPath();
+  if (output_.InPlace()) {
+    // The file written in place is the one opened here, handed to ffmpeg: its name may mean
+    // another file there (/dev/stdout is ffmpeg's own standard output). A pipe is written as
+    // one, anything else opened again as a file ffmpeg may go back in.
+    const int number = 3 + static_cast<int>(fds.size());
+    fds.push_back(output_.Descriptor());
+    encoderOutput_ = (Streamed(output_.Descriptor()) ? "pipe:" : "file:/dev/fd/") +
+                     std::to_string(number);
+  }
+  const auto args = EncoderArguments(
+      format_, scale_, soundRate_ > 0 ? std::optional<int>(soundRate_) : std::nullopt,
+      encoderOutput_);
   if (!encoderProcess_.Start(encoder_, args, fds, errors.write.Get(), failure_)) return false;
   pictures.read.Reset();
   sound.read.Reset();
@@ -236,24 +266,31 @@ bool VideoSink::Complete(std::string& error, bool report) {
                       CaptureSound::SamplesAfter(first_, soundRate_) +
                       CaptureSound::SamplesAfter(1, soundRate_));
   }
+  // Each pipe ends as soon as it is written, the sound's without waiting for the pictures':
+  // ffmpeg may want the end of the one before it reads the rest of the other (a clip of two
+  // frames makes less sound than it reads at a time).
+  if (soundPipe_) soundPipe_->EndInput();
+  if (pictures_) pictures_->EndInput();
   std::string writeError;
   bool written = !pictures_ || pictures_->Close(writeError);
   if (soundPipe_ && !soundPipe_->Close(writeError)) written = false;
   const uint64_t delivered = pictures_ ? pictures_->Written() : 0;
   std::string exitError;
-  // Fed to the end, ffmpeg takes the time it needs to finish the file; fed short, the file is
-  // lost anyway, and ffmpeg has a moment to end and say why before it is ended.
-  const bool encoded = encoderProcess_.Wait(
-      exitError, written ? std::chrono::milliseconds(-1) : std::chrono::milliseconds(2000));
+  // Fed to the end, ffmpeg takes the time it needs to finish the file, as long as it does
+  // anything; fed short, the file is lost anyway, and ffmpeg has a moment to end and say why
+  // before it is ended.
+  const bool encoded =
+      written ? encoderProcess_.Wait(exitError, std::chrono::milliseconds(-1),
+                                     kIdleAfterLastPicture)
+              : encoderProcess_.Wait(exitError, std::chrono::milliseconds(2000));
   // All ffmpeg said is out. It says nothing unless something went wrong (its trailer that did
-  // not fit, a write that failed): then the file is not whole, whatever its exit code.
+  // not fit, a write that failed): then the file is not whole, whatever its exit code. It
+  // speaks of the file by the name it was given, which becomes the user's.
   std::string said;
   if (errors_) {
-    said = LastLine(errors_->Text());
-    for (const std::string& temporary : {"file:" + output_.WritingPath(), output_.WritingPath()}) {
-      for (size_t at; !temporary.empty() && (at = said.find(temporary)) != std::string::npos;) {
-        said.replace(at, temporary.size(), path_);
-      }
+    said = Renamed(LastLine(errors_->Text()), encoderOutput_, shown_);
+    if (encoderOutput_.rfind("file:", 0) == 0) {
+      said = Renamed(said, encoderOutput_.substr(5), shown_);
     }
   }
   errors_.reset();
@@ -266,19 +303,22 @@ bool VideoSink::Complete(std::string& error, bool report) {
                             std::to_string(delivered) + " of " + std::to_string(frames_) +
                             " frames";
   if (!failure_.empty()) {
-    error = path_ + ": " + failure_;
+    error = shown_ + ": " + failure_;
+  } else if (encoderProcess_.Idle()) {
+    error = shown_ + ": ffmpeg took every picture, then did nothing for " +
+            std::to_string(kIdleAfterLastPicture.count()) + " s without ending; it was ended";
   } else if (encoderProcess_.Killed()) {
-    error = path_ + ": " + (written ? "ffmpeg was ended before it finished" : writeError);
+    error = shown_ + ": " + (written ? "ffmpeg was ended before it finished" : writeError);
   } else if (!encoded) {
-    error = path_ + ": " + ended + (said.empty() ? "" : ": " + said);
+    error = shown_ + ": " + ended + (said.empty() ? "" : ": " + said);
   } else if (!said.empty()) {
-    error = path_ + ": ffmpeg: " + said;
+    error = shown_ + ": ffmpeg: " + said;
   } else if (!written) {
-    error = path_ + ": " + writeError;
+    error = shown_ + ": " + writeError;
   } else if (frames_ == 0) {
-    error = path_ + ": the run showed no frame, no video written";
+    error = shown_ + ": the run showed no frame, no video written";
   } else if (!ok) {
-    error = path_ + ": " + incomplete;
+    error = shown_ + ": " + incomplete;
   }
   return ok;
 }
@@ -314,16 +354,11 @@ std::optional<uint64_t> CountVideoFrames(const std::string& path) {
     return std::nullopt;
   }
   out.write.Reset();
-  std::string text;
-  char buffer[256];
-  for (;;) {
-    const ssize_t n = ::read(out.read.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  // A file ffprobe cannot read holds no frame.
-  const bool read = probe.Wait(error);
+  ErrorRelay answer(std::move(out.read), nullptr);
+  // A file ffprobe cannot read holds no frame. An ffprobe that does nothing is given up on,
+  // and what it leaves holding its answer's pipe is not waited for.
+  const bool read = probe.Wait(error, std::chrono::milliseconds(-1), kIdleAfterLastPicture);
+  std::string text = answer.Text();
   uint64_t count = 0;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (!read || text.empty()) return probe.Killed() ? std::nullopt : std::optional<uint64_t>(0);
@@ -341,6 +376,13 @@ std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile 
                                          Look look) {
   auto format = VideoFormatFor(output.Path(), error, profile, rate);
   if (!format) return nullptr;
+  if (output.InPlace() && Streamed(output.Descriptor()) &&
+      (format->muxer == "mp4" || format->muxer == "mov")) {
+    error = "--video " + ShownName(output.Path()) +
+            ": MP4 and MOV go back to their beginning when complete, which a pipe or FIFO "
+            "cannot; into one write .nut, or .webm with --video-for web";
+    return nullptr;
+  }
   format->quality = quality;
   const VideoScale scaled = ProfileScale(profile, scale);
   format->looked = LookDrawn(look, scaled.Height()) == Look::kVga;

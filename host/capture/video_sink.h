@@ -77,6 +77,8 @@ class VideoSink : public FrameSink {
   std::string encoder_;
   OutputFile output_;
   std::string path_;
+  std::string shown_;          // path_ for a message line
+  std::string encoderOutput_;  // ffmpeg's name for the file it writes
   uint64_t first_;
   VideoFormat format_;
   VideoScale scale_;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Reason(const std::string& path, int error) {
-  return Printable(path) + ": " + std::strerror(error);
+  return ShownName(path) + ": " + std::strerror(error);
 }
 
 // /dev and /proc hold the system's own names (/dev/stdout, /proc/self/fd/1): a file put there in

@@ -37,6 +37,8 @@ class OutputFile {
   bool InPlace() const { return inPlace_; }
   bool IsOpen() const { return fd_ >= 0 || stream_ != nullptr; }
 
+  // The open file, for a writer of another process; -1 once it is a stream.
+  int Descriptor() const { return fd_; }
   // The open file as a stream, fully buffered; owned by this object.
   std::FILE* Stream();
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "host/files/long_options.h"
+#include "host/files/standard_streams.h"
 
 namespace host {
 
@@ -17,7 +18,7 @@ constexpr int kReadFailed = 100;
 constexpr int kNotANumber = 106;
 
 std::string DescribeFile(int code, const pc::FileFailure& failure) {
-  const std::string path = failure.path.string();
+  const std::string path = ShownName(failure.path.string());
   const bool program = failure.path.filename() == "korvid.exe";
   switch (code) {
     case kFileNotFound:

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "host/files/long_options.h"
+
 #ifndef KORVID_INSTALLED_SHOW_FOLDER
 #define KORVID_INSTALLED_SHOW_FOLDER "../lib/korvid"
 #endif
@@ -38,11 +40,11 @@ std::optional<fs::path> ChooseShowFolder(const std::optional<std::string>& dir,
   std::error_code ec;
   const auto status = fs::status(*dir, ec);
   if (ec || !fs::exists(status)) {
-    error = "--dir " + *dir + ": " + (ec ? ec.message() : std::strerror(ENOENT));
+    error = "--dir " + Quoted(*dir) + ": " + (ec ? ec.message() : std::strerror(ENOENT));
     return std::nullopt;
   }
   if (!fs::is_directory(status)) {
-    error = "--dir " + *dir + ": " + std::strerror(ENOTDIR);
+    error = "--dir " + Quoted(*dir) + ": " + std::strerror(ENOTDIR);
     return std::nullopt;
   }
   return fs::absolute(*dir, ec);

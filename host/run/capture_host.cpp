@@ -10,6 +10,7 @@
 
 #include "host/run/stop_signal.h"
 #include "host/files/png_file.h"
+#include "host/files/standard_streams.h"
 #include "pc/dos.h"
 #include "pc/program_exit.h"
 
@@ -136,7 +137,7 @@ void SnapshotSink::Frame(uint64_t frame, pc::Machine& machine, FrameState& state
     std::string error;
     if (out == nullptr || !WriteIndexedPng(out, state.Picture().data(), pc::Vga::kWidth,
                                            pc::Vga::kScanLines, palette)) {
-      error = file.Path() + ": " + std::strerror(errno != 0 ? errno : EIO);
+      error = ShownName(file.Path()) + ": " + std::strerror(errno != 0 ? errno : EIO);
       file.Discard();
       failures_.push_back(error);
     } else if (!file.Commit(error)) {
@@ -151,7 +152,7 @@ void SnapshotSink::Frame(uint64_t frame, pc::Machine& machine, FrameState& state
     std::FILE* out = file.Stream();
     std::string error;
     if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-      error = file.Path() + ": " + std::strerror(errno != 0 ? errno : EIO);
+      error = ShownName(file.Path()) + ": " + std::strerror(errno != 0 ? errno : EIO);
       file.Discard();
       failures_.push_back(error);
     } else if (!file.Commit(error)) {
@@ -164,7 +165,8 @@ bool SnapshotSink::Finish(std::string& error) {
   // What is left was never reached.
   for (auto* frames : {&pngs_, &dumps_}) {
     for (auto& [frame, file] : *frames) {
-      missing_.push_back("frame " + std::to_string(frame) + " not reached: " + file.Path());
+      missing_.push_back("frame " + std::to_string(frame) + " not reached: " +
+                         ShownName(file.Path()));
       file.Discard();
     }
     frames->clear();

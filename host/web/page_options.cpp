@@ -48,7 +48,7 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
   const auto place = [&options, &error](const std::string& name, const std::string& value) {
     const auto frame = ParseShowPlace(value);
     if (!frame) {
-      error = name + "=" + value + ": " + ShowPlaceExpected();
+      error = name + "=" + Quoted(value) + ": " + ShowPlaceExpected();
       return false;
     }
     options.start = *frame;

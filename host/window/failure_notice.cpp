@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "host/files/standard_streams.h"
+
 namespace host {
 
 namespace {
@@ -30,7 +32,8 @@ FailureNotice::FailureNotice(std::string program)
                            Set("DISPLAY") || Set("WAYLAND_DISPLAY"))) {}
 
 void FailureNotice::Tell(const std::string& line) const {
-  const std::string said = program_ + ": " + line;
+  // One line, whatever a name in it holds.
+  const std::string said = program_ + ": " + Printable(line);
   std::cerr << said << std::endl;
   if (!box_) return;
   if (Set(kLogVariable)) {

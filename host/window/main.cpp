@@ -10,6 +10,7 @@
 
 #include "host/player/chapters.h"
 #include "host/files/local_time.h"
+#include "host/files/long_options.h"
 #include "host/files/run_time_stop.h"
 #include "host/files/show_folder.h"
 #include "host/player/show_runs.h"
@@ -87,18 +88,13 @@ int main(int argc, char** argv) {
   }
   host::ShowPlan plan;
   plan.loop = options->loop;
-  if (options->start) {
-    const auto frame = host::ParseShowPlace(*options->start);
-    if (!frame) {
-      failure.Tell("--start " + *options->start + ": " + host::ShowPlaceExpected());
-      return kUsageExit;
-    }
-    plan.start = *frame;
-  }
+  // The parser took nothing but a place.
+  if (options->start) plan.start = *host::ParseShowPlace(*options->start);
   if (const char* time = std::getenv(host::kTestTimeVariable)) {
     plan.clock = host::ParseTimeOfDay(time);
     if (!plan.clock) {
-      failure.Tell(std::string(host::kTestTimeVariable) + "=" + time + ": expected HH:MM:SS.hh");
+      failure.Tell(std::string(host::kTestTimeVariable) + "=" + host::Quoted(time) +
+                   ": expected HH:MM:SS.hh");
       return kUsageExit;
     }
   }
@@ -120,7 +116,7 @@ int main(int argc, char** argv) {
   window.Host().KeepWindowOpen(options->loop);
   host::ShowRunner runner = window.Runner(*showFolder);
   runner.trouble = [&program](std::string_view what) {
-    std::cerr << program << ": " << what << '\n';
+    std::cerr << program << ": " << host::Printable(what) << '\n';
   };
   std::optional<std::string> stopLine;  // the last run's run-time error stop, told
   runner.end = [&stopLine](pc::Machine& machine) {

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "host/files/long_options.h"
+#include "host/files/standard_streams.h"
+#include "host/player/chapters.h"
 
 namespace host {
 
@@ -89,8 +91,8 @@ std::string WindowUsage(const std::string& program) {
 
 std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::string& error) {
   if (const auto mistake = FindOptionMistake(argc, argv, kLong)) {
-    error = mistake->known ? "option --" + std::string(mistake->name) + " takes no value"
-                           : "unknown option " + std::string(mistake->argument);
+    error = mistake->known ? "option --" + ShownName(mistake->name) + " takes no value"
+                           : "unknown option " + ShownName(mistake->argument);
     return std::nullopt;
   }
   WindowOptions options;
@@ -130,16 +132,23 @@ std::optional<WindowOptions> ParseWindowOptions(int argc, char** argv, std::stri
         break;
       case kDir: options.showDir = std::string(arg); break;
       case kChapterList: options.chapters = true; break;
-      case kStart: options.start = std::string(arg); break;
+      case kStart:
+        // Refused here, as every value that cannot be used is, whatever else is asked.
+        if (!ParseShowPlace(arg)) {
+          error = "--start " + Quoted(arg) + ": " + ShowPlaceExpected();
+          return std::nullopt;
+        }
+        options.start = std::string(arg);
+        break;
       case kLoop: options.loop = true; break;
       case ':':
-        error = std::string("option ") + argv[optind - 1] + " needs a value";
+        error = "option " + ShownName(argv[optind - 1]) + " needs a value";
         return std::nullopt;
       default:
         if (optopt > 0 && optopt < 256) {
-          error = std::string("unknown option -") + static_cast<char>(optopt);
+          error = "unknown option -" + ShownName(std::string(1, static_cast<char>(optopt)));
         } else {
-          error = std::string("unknown option ") + argv[optind - 1];
+          error = "unknown option " + ShownName(argv[optind - 1]);
         }
         return std::nullopt;
     }

@@ -131,8 +131,13 @@ describe('a wrong address is told in its own words, with the page without it off
     { query: '?sound=sb:3000&kiosk',
       line: 'korvid: sound="sb:3000": the mixing rate must be from 4000 to 25000',
       button: 'play without sound=sb:3000', then: '?kiosk' },
-    { query: '?sound=none#t=nowhere', line: /^korvid: #t=nowhere: .*plasma.*credits$/,
+    { query: '?sound=none#t=nowhere', line: /^korvid: #t="nowhere": .*plasma.*credits$/,
       button: 'play without #t=nowhere', then: '?sound=none' },
+    // Control characters are shown escaped, on the line they belong to.
+    { query: '?sound=none&start=%0A%0A', line: /^korvid: start="\\x0a\\x0a": .*credits$/,
+      then: '?sound=none' },
+    { query: '?sound=none#t=plasma%0Aevil', line: /^korvid: #t="plasma\\x0aevil": .*credits$/,
+      then: '?sound=none' },
   ];
   for (const c of cases) {
     test(c.query.slice(0, 40), async () => {
@@ -144,7 +149,9 @@ describe('a wrong address is told in its own words, with the page without it off
       if (c.line instanceof RegExp) assert.match(text.split('\n').join(''), c.line);
       else assert.equal(text.split('\n').join(''), c.line);
       assert.ok(text.split('\n').length <= 3, text);
-      assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), c.button);
+      if (c.button) {
+        assert.equal(await page.$eval('#korvid-again', (b) => b.textContent), c.button);
+      }
       await Promise.all([page.waitForNavigation(), page.click('#korvid-again')]);
       assert.equal(await page.evaluate(() => location.search), c.then);
       assert.equal(await page.evaluate(() => location.hash), '');

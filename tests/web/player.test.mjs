@@ -216,8 +216,9 @@ test('a wrong place is one line naming the chapters', async () => {
   // One line, which the 80 columns of the text screen wrap.
   const rows = (await page.evaluate(() => window.korvidScreenText())).split('\n');
   assert.ok(rows.length <= 2, rows.join('\n'));
-  assert.match(rows.join(' '),
-    /^korvid: #t=nowhere: .*titles, logo, plasma, grid, scroller, cloud, credits$/);
+  // Rows lose the spaces they end with.
+  assert.match(rows.join(''),
+    /^korvid: #t="nowhere": .*titles, ?logo, ?plasma, ?grid, ?scroller, ?cloud, ?credits$/);
   assert.deepEqual(errors, []);
   await page.close();
 });
