@@ -39,7 +39,8 @@ try {
         const at = performance.timeOrigin + performance.now();
         window.korvidEmbed.send('seekTo', s);
         const wait = () => {
-          const h = window.korvidEmbed.heard.slice(from).find((m) => m.data.event === 'timeupdate' &&
+          const h = window.korvidEmbed.heard.slice(from).find((m) =>
+            m.data.event === 'timeupdate' &&
             Math.abs(m.data.value.seconds - (f - 1) * frameSeconds) < frameSeconds / 2);
           if (h) resolve({ sent: at, heard: performance.timeOrigin + h.at });
           else setTimeout(wait, 1);

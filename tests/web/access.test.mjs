@@ -127,11 +127,15 @@ test('Tab reaches every control of the questions and the bar, named, its focus s
   await page.evaluate(() => document.getElementById('korvid-screen').focus());
   const bar = await tabAround(page);
   assertSeen(bar);
+  // The captions' button where the page has captions.
+  const captions = await page.evaluate(() => Boolean(Module._korvid_captions));
   assert.deepEqual(bar.map((s) => `${s.role}: ${s.name}`), [
-    'slider: the place in the show', 'button: chapter 1, titles, from 0:00.0', 'button: chapter 2, logo, from 0:09.8',
-    'button: chapter 3, plasma, from 0:19.1', 'button: chapter 4, grid, from 0:34.3',
-    'button: chapter 5, scroller, from 0:45.0', 'button: chapter 6, cloud, from 0:59.8',
-    'button: chapter 7, credits, from 1:15.7', 'button: pause', 'button: copy link', 'button: full screen',
+    'slider: the place in the show', 'button: chapter 1, titles, from 0:00.0',
+    'button: chapter 2, logo, from 0:09.8', 'button: chapter 3, plasma, from 0:19.1',
+    'button: chapter 4, grid, from 0:34.3', 'button: chapter 5, scroller, from 0:45.0',
+    'button: chapter 6, cloud, from 0:59.8', 'button: chapter 7, credits, from 1:15.7',
+    'button: pause', ...(captions ? ['button: CC: captions'] : []), 'button: copy link',
+    'button: full screen',
   ]);
   // The bar stays while it has the focus, however still the mouse.
   await page.focus('#korvid-pause');
@@ -141,7 +145,8 @@ test('Tab reaches every control of the questions and the bar, named, its focus s
   await page.keyboard.press('Enter');
   await waitUntil(page, 'the show paused', () => _korvid_paused() === 1, 2000);
   await drawn(page);
-  assert.deepEqual([(await focused(page)).id, (await focused(page)).name], ['korvid-pause', 'play']);
+  const paused = await focused(page);
+  assert.deepEqual([paused.id, paused.name], ['korvid-pause', 'play']);
   await page.keyboard.press('Space');
   await waitUntil(page, 'the show playing again', () => _korvid_paused() === 0, 2000);
   // The strip's slider: an arrow goes 5 s on.

@@ -38,7 +38,8 @@ async function openExample(browser, query, viewport = { width: 900, height: 900 
   page.on('console', (said) => { if (said.type() === 'error') errors.push(said.text()); });
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.setViewport(viewport);
-  await page.goto(parents.urlOf('embed-example.html', `?src=${encodeURIComponent(pages.url(query))}`));
+  const src = encodeURIComponent(pages.url(query));
+  await page.goto(parents.urlOf('embed-example.html', `?src=${src}`));
   const frame = await (await page.waitForSelector('#korvid')).contentFrame();
   return { page, frame, errors };
 }
@@ -46,7 +47,8 @@ async function openExample(browser, query, viewport = { width: 900, height: 900 
 // The first message of the frame's with this event after `since` (the parent's clock), and for a
 // timeupdate within a frame of `near` seconds where that is given: {at, data}.
 async function message(page, event, since, { near = null, timeout = 30000 } = {}) {
-  const found = await waitUntil(page, `the frame's "${event}"` + (near === null ? '' : ` at ${near} s`),
+  const what = `the frame's "${event}"` + (near === null ? '' : ` at ${near} s`);
+  const found = await waitUntil(page, what,
     (e, s, n, f) => window.korvidEmbed.heard.find((h) => h.at >= s && h.data.event === e &&
       (n === null || Math.abs(h.data.value.seconds - n) <= f)) || false,
     timeout, event, since, near, kFrame);
@@ -161,8 +163,8 @@ test('full screen where the frame allows it; where it does not, a tab of its own
   await page.keyboard.press('Tab');
   await bare.waitForSelector('#korvid-bar', { visible: true });
   assert.match(await bare.$eval('#korvid-bar-fullscreen', (e) => e.title), /tab of its own/);
-  const opened = chrome.browser.waitForTarget((target) => /korvid\.html.*#t=\d+$/.test(target.url()),
-    { timeout: 10000 });
+  const opened = chrome.browser.waitForTarget(
+    (target) => /korvid\.html.*#t=\d+$/.test(target.url()), { timeout: 10000 });
   await bare.click('#korvid-bar-fullscreen');
   const tab = await opened;
   const there = Number(/#t=(\d+)$/.exec(tab.url())[1]);

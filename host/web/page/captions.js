@@ -69,7 +69,13 @@ function createCaptions({ program, screen, bar, on, elements: { live, shown, but
       if (cue !== current) {
         current = cue;
         live.textContent = cue ? cue.text.replace(/\n/g, ' ') : '';
-        shown.textContent = cue ? cue.text : '';
+        shown.textContent = '';
+        if (cue) {
+          // On a dark band of its own, readable over the picture.
+          const band = document.createElement('span');
+          band.textContent = cue.text;
+          shown.appendChild(band);
+        }
         layout = '';
       }
       place();
