@@ -36,7 +36,7 @@
   // system that asks for reduced motion, and where it flashes; never in a kiosk or a test's run.
   const holds = !kiosk && !query.has('capture');
   const start = createStart({
-    program, player, play: () => commands.run('play'),
+    program, player, play: () => commands.run('play'), graphics: () => screen.graphics(),
     holds: { embedded: holds && embedded && !query.has('autoplay') && query.has('sound'),
              reduced: holds && window.matchMedia('(prefers-reduced-motion: reduce)').matches },
     elements: { notice: $('korvid-notice'), button: $('korvid-start') },

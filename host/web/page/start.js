@@ -4,7 +4,7 @@
 // it to play by itself (?autoplay). One button goes on; so do any key, the bar's play and the
 // embedding page's play. ?kiosk holds for nothing, nor does a test's virtual run.
 /* exported createStart */
-function createStart({ program, player, play, holds: { embedded, reduced },
+function createStart({ program, player, play, graphics, holds: { embedded, reduced },
                        elements: { notice, button } }) {
   let flashes = [];          // the stretches over the rule: {first, last, start, end}
   let holding = false;
@@ -55,9 +55,11 @@ function createStart({ program, player, play, holds: { embedded, reduced },
       button.style.display = 'block';
     },
     release,
-    // Once a frame: a key that ended the pause went on too.
+    // Once a frame: a key that ended the pause went on too. Over the picture the line is at the
+    // top; over the text screen at the bottom, above the line under it, clear of the questions.
     update() {
       if (held && !player.paused()) release();
+      notice.classList.toggle('korvid-low', !graphics());
     },
     holding: () => holding,
   };
