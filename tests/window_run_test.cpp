@@ -723,10 +723,11 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
       display.Run("xdotool key --window " + window + " --repeat " + std::to_string(times) +
                   " --delay 20 " + name);
     };
-    const auto shot = [&] { return SaveFrame(window, dir); };
+    fs::path lastSaved;  // the last F12's 320 x 400 picture
+    const auto shot = [&] { return SaveFrame(window, dir, &lastSaved); };
     // F12 until the frame on screen is the one a jump went to (or, for 0, one of the titles of
     // the next round): a jump lands when its run gets there. Then once more, until two F12s in a
-    // row save the same picture under the frame's name: the one the window settled on.
+    // row save the same picture of that frame: the one the window settled on.
     const auto shotOf = [&](uint64_t want) {
       uint64_t frame = 0;
       uint64_t before = 0;  // the frame F12 told before, where it was one wanted
@@ -743,7 +744,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
               before = 0;
               return false;
             }
-            auto now = ReadFileBytes(SavedPicture(dir, frame));
+            auto now = ReadFileBytes(lastSaved);
             const bool settled = before != 0 && (want == 0 || now == picture);
             before = frame;
             picture = std::move(now);
@@ -753,7 +754,12 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
       EXPECT_TRUE(landedThere) << WhatWasSeen(dir);
       return frame;
     };
-    std::vector<std::pair<uint64_t, uint64_t>> landed;  // F12's frame, the one wanted
+    struct Landing {
+      uint64_t frame;  // F12's
+      uint64_t want;
+      fs::path picture;
+    };
+    std::vector<Landing> landed;
     for (const Step& step : session.steps) {
       key(step.keys);
       uint64_t frame = 0;
@@ -774,7 +780,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
         if (frame < step.frame) key("Right", static_cast<int>(step.frame - frame));
       }
       frame = shotOf(step.frame);
-      landed.push_back({frame, step.frame});
+      landed.push_back({frame, step.frame, lastSaved});
     }
     show.Signal(SIGTERM);
     const auto code = show.Wait(kEndBound);
@@ -783,7 +789,7 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
 
     std::vector<std::string> args = {"--time-of-day", kTime};
     std::vector<uint64_t> asked;
-    for (const auto& [frame, want] : landed) {
+    for (const auto& [frame, want, saved] : landed) {
       if (want != 0) {
         EXPECT_EQ(frame, want) << ReadFileText(dir / "err.txt");
       } else {
@@ -797,8 +803,9 @@ TEST_F(WindowRun, ThePlayerStartsAnywhereItsKeysLandWhereTheTableSaysAndItLoops)
     }
     const auto expected = RunCapture(args);
     ASSERT_EQ(expected.exitCode, 0) << expected.err;
-    for (const auto& [frame, want] : landed) {
-      EXPECT_EQ(ReadFileBytes(SavedPicture(dir, frame)),
+    for (const auto& [frame, want, saved] : landed) {
+      EXPECT_EQ(saved.parent_path(), dir / "pictures");
+      EXPECT_EQ(ReadFileBytes(saved),
                 ReadFileBytes(expected.dir / ("f" + std::to_string(frame) + ".png")))
           << "frame " << frame << " is not the capture's";
     }

@@ -15,6 +15,8 @@
 #include "driver/driver.h"
 #include "host/run/capture_host.h"
 #include "host/run/capture_sound.h"
+#include "host/capture/captions_file.h"
+#include "host/capture/flash_report.h"
 #include "host/capture/options.h"
 #include "host/run/stop_signal.h"
 #include "host/capture/video_sink.h"
@@ -61,6 +63,8 @@ std::vector<NamedOutput> OutputsOf(const host::CaptureOptions& options) {
   }
   if (options.wavPath) outputs.push_back({"--wav", *options.wavPath});
   if (options.videoPath) outputs.push_back({"--video", *options.videoPath});
+  if (options.captionsPath) outputs.push_back({"--captions", *options.captionsPath});
+  if (options.flashesPath) outputs.push_back({"--flashes", *options.flashesPath});
   return outputs;
 }
 
@@ -170,8 +174,8 @@ int main(int argc, char** argv) {
     return kUsageExit;
   }
   if (outputs.empty()) {
-    Say("nothing was asked to be written (--trace, --png, --dump, --wav and --video write "
-        "files); the show runs all the same");
+    Say("nothing was asked to be written (--trace, --png, --dump, --wav, --video, --captions "
+        "and --flashes write files); the show runs all the same");
   }
 
   std::optional<std::string> encoder;
@@ -199,7 +203,7 @@ int main(int argc, char** argv) {
     return false;
   };
   const auto notCreated = [&] { return stopped ? pc::kBreakExitCode : kCannotCreateExit; };
-  host::OutputFile traceFile, wavFile, videoFile;
+  host::OutputFile traceFile, wavFile, videoFile, captionsFile, flashesFile;
   std::vector<host::SnapshotSink::Snapshot> pngs, dumps;
   if (options->tracePath && !create(*options->tracePath, traceFile)) return notCreated();
   for (const auto& png : options->pngs) {
@@ -212,8 +216,11 @@ int main(int argc, char** argv) {
   }
   if (options->wavPath && !create(*options->wavPath, wavFile)) return notCreated();
   if (options->videoPath && !create(*options->videoPath, videoFile)) return notCreated();
+  if (options->captionsPath && !create(*options->captionsPath, captionsFile)) return notCreated();
+  if (options->flashesPath && !create(*options->flashesPath, flashesFile)) return notCreated();
   bool outputOnStandardOutput = OnStandardOutput(traceFile) || OnStandardOutput(wavFile) ||
-                                OnStandardOutput(videoFile);
+                                OnStandardOutput(videoFile) || OnStandardOutput(captionsFile) ||
+                                OnStandardOutput(flashesFile);
   for (const auto* snapshots : {&pngs, &dumps}) {
     for (const auto& snapshot : *snapshots) {
       outputOnStandardOutput = outputOnStandardOutput || OnStandardOutput(snapshot.file);
@@ -235,7 +242,8 @@ int main(int argc, char** argv) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
                                 ::isatty(STDERR_FILENO) != 0, options->frames, error,
                                 options->videoQuality, options->videoProfile,
-                                options->VideoRate(), options->videoLook);
+                                options->VideoRate(), options->videoLook,
+                                !options->keys.empty());
     if (!video) {
       Say(error);
       return kCannotCreateExit;
@@ -246,6 +254,7 @@ int main(int argc, char** argv) {
                             options->frames.last);
   if (testSignal != 0 && signalFrame != 0) capture.SignalAt(signalFrame, testSignal);
   if (options->tracePath) capture.AddSink(host::MakeTraceSink(std::move(traceFile)));
+  if (options->flashesPath) capture.AddSink(host::MakeFlashSink(std::move(flashesFile)));
   // With --frames the sound and the video hold a clip, which the run may end before.
   const bool clip = first > 1 || options->frames.last != UINT64_MAX;
   const auto addClipSink = [&](std::unique_ptr<host::FrameSink> sink) {
@@ -256,6 +265,9 @@ int main(int argc, char** argv) {
     }
   };
   if (options->wavPath) addClipSink(host::MakeWavSink(std::move(wavFile), sound, first));
+  if (options->captionsPath) {
+    addClipSink(host::MakeCaptionsSink(std::move(captionsFile), options->frames));
+  }
   auto snapshots = std::make_unique<host::SnapshotSink>(std::move(pngs), std::move(dumps));
   host::SnapshotSink* snapshotView = snapshots.get();
   capture.AddSink(std::move(snapshots));
@@ -310,7 +322,7 @@ int main(int argc, char** argv) {
   // the video of it are not written, the trace and the pictures hold what the run went through.
   if (clip && capture.LastFrame() < first && exitCode == 0) {
     std::string unwritten;
-    for (const auto* path : {&options->wavPath, &options->videoPath}) {
+    for (const auto* path : {&options->wavPath, &options->videoPath, &options->captionsPath}) {
       if (*path) unwritten += (unwritten.empty() ? "" : " and ") + host::ShownName(**path);
     }
     Say("--frames " + std::to_string(first) + "-" + std::to_string(options->frames.last) +

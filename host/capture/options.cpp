@@ -57,7 +57,7 @@ std::string CaptureUsage() {
          "                      [--key N[:NAME]]... [--time-of-day HH:MM:SS.hh] [--wav FILE]\n"
          "                      [--video FILE] [--video-for P] [--video-rate R]\n"
          "                      [--video-scale XxY] [--video-quality Q] [--video-look L]\n"
-         "                      [--frames A-B] [--dir DIR]\n"
+         "                      [--captions FILE] [--flashes FILE] [--frames A-B] [--dir DIR]\n"
          "       korvid-capture --chapters | --help | --version\n"
          "Runs the show on a virtual clock. The show's folder holds korvid.exe and korvid.001:\n"
          "by default the folder of korvid-capture itself, or the installed show's folder.\n"
@@ -74,9 +74,11 @@ std::string CaptureUsage() {
          "  --video FILE          the run as a video made by ffmpeg: .mp4, .m4v, .mov (H.264)\n"
          "                        or .nut (FFV1, lossless); .webm (VP9) with --video-for web\n"
          "  --video-for P         archive (default): every frame at 70.086 a second, full\n"
-         "                        colour; web: 1600 x 1200 H.264 High 4:2:0 (or VP9) that\n"
-         "                        browsers and phones play; upload: 3200 x 2400 H.264 High\n"
-         "                        4:2:0 for video sites\n"
+         "                        colour, the show's own sound levels; web: 1600 x 1200 H.264\n"
+         "                        High 4:2:0 (or VP9) that browsers and phones play; upload:\n"
+         "                        3200 x 2400 H.264 High 4:2:0 for video sites; web and upload\n"
+         "                        carry a title, the chapters and the captions, their sound at\n"
+         "                        -14 LUFS, true peak under -1 dBTP (with --key: the tags alone)\n"
          "  --video-rate R        web and upload: 60 (default), the frames a 60 Hz monitor\n"
          "                        shows, or native, every frame at 70.086 a second\n"
          "  --video-scale XxY     archive: each pixel as X by Y (default 5x3: 1600 x 1200)\n"
@@ -84,9 +86,13 @@ std::string CaptureUsage() {
          "                        half the size in twice the time\n"
          "  --video-look L        sharp (default), or vga: the fine scan lines of a VGA\n"
          "                        monitor, at 10x6 (3200 x 2400) unless --video-scale\n"
-         "  --frames A-B          --wav and --video hold frames A to B; the run stops after B;\n"
-         "                        A and B frame numbers or chapters (from a chapter's first\n"
-         "                        frame, to its last), or one chapter alone: --frames plasma\n"
+         "  --captions FILE       the texts on screen (titles, greetings, credits) as WebVTT,\n"
+         "                        timed to the run without keys (not with --key)\n"
+         "  --flashes FILE        the run's flashes by WCAG 2.3.1, a CSV line a second\n"
+         "  --frames A-B          --wav, --video and --captions hold frames A to B; the run\n"
+         "                        stops after B; A and B frame numbers or chapters (from a\n"
+         "                        chapter's first frame, to its last), or one chapter alone:\n"
+         "                        --frames plasma\n"
          "  --chapters            lists the chapters: name, first frame, time; nothing runs\n"
          "  --dir DIR             the show's folder; output files stay relative to where you are\n"
          "  --help, --version     this text, or the version, and nothing else\n"
@@ -99,7 +105,7 @@ std::string CaptureUsage() {
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
   enum {
     kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
-    kVersion, kVideoQuality, kChapterList, kVideoFor, kVideoRate, kVideoLook
+    kVersion, kVideoQuality, kChapterList, kVideoFor, kVideoRate, kVideoLook, kCaptions, kFlashes
   };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
@@ -118,6 +124,8 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
                                  {"video-for", required_argument, nullptr, kVideoFor},
                                  {"video-rate", required_argument, nullptr, kVideoRate},
                                  {"video-look", required_argument, nullptr, kVideoLook},
+                                 {"captions", required_argument, nullptr, kCaptions},
+                                 {"flashes", required_argument, nullptr, kFlashes},
                                  {nullptr, 0, nullptr, 0}};
   CaptureOptions options;
   optind = 0;  // GNU getopt starts afresh
@@ -193,6 +201,12 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       case kWav:
         options.wavPath = std::string(arg);
         break;
+      case kCaptions:
+        options.captionsPath = std::string(arg);
+        break;
+      case kFlashes:
+        options.flashesPath = std::string(arg);
+        break;
       case kDir:
         options.showDir = std::string(arg);
         break;
@@ -262,6 +276,10 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
     return std::nullopt;
   }
   if (options.videoLook == Look::kVga && !options.videoScaleChosen) options.videoScale = {10, 6};
+  if (options.captionsPath && !options.keys.empty()) {
+    error = "--captions are timed to the run without keys; --key moves the texts";
+    return std::nullopt;
+  }
   if (optind < argc) {
     error = "unexpected argument " + Quoted(argv[optind]);
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <numeric>
 
+#include "host/capture/video_extras.h"
 #include "host/frame/monitor_frames.h"
 #include "host/files/standard_streams.h"
 #include "pc/vga.h"
@@ -179,7 +180,7 @@ namespace {
 // What the web and upload videos give their encoders: pictures in 4:2:0 at their size, with
 // square pixels.
 void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
-                    std::vector<std::string>& args) {
+                    const VideoExtras* extras, std::vector<std::string>& args) {
   const VideoScale piped = PipedScale(format, scale);
   args.insert(args.end(),
               {"-vf", piped.x == scale.x && piped.y == scale.y
@@ -218,8 +219,17 @@ void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
     args.insert(args.end(), {"-video_track_timescale", "125875"});
   }
   if (sound) {
+    if (extras != nullptr && extras->gain) {
+      args.insert(args.end(), {"-af", LoudnessFilter(*extras->gain)});
+    }
     args.insert(args.end(), {"-c:a", format.codec == VideoCodec::kVp9 ? "libopus" : "aac", "-b:a",
                              "128k", "-ar", "48000"});
+  }
+  // The captions in the container's own text format, in English, shown only when asked for:
+  // the words are on the picture already.
+  if (extras != nullptr && !extras->captions.empty()) {
+    args.insert(args.end(), {"-c:s", format.codec == VideoCodec::kVp9 ? "webvtt" : "mov_text",
+                             "-metadata:s:s:0", "language=eng", "-disposition:s:0", "0"});
   }
   if (format.fastStart) args.insert(args.end(), {"-movflags", "+faststart"});
 }
@@ -244,7 +254,8 @@ const char* PipedPixelFormat(VideoPixels pixels) {
 }  // namespace
 
 std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale scale,
-                                          std::optional<int> soundRate, const std::string& output) {
+                                          std::optional<int> soundRate, const std::string& output,
+                                          const VideoExtras* extras) {
   // Raw inputs need no probing; ffmpeg would otherwise read seconds of one input before the
   // other, more than the show has made of it while the other waits: both would stand still.
   const VideoScale piped = PipedScale(format, scale);
@@ -257,12 +268,33 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
       "-i", "pipe:3"};
   if (soundRate) {
     args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "u8", "-ar",
-                             std::to_string(*soundRate), "-ac", "1", "-i", "pipe:4", "-map", "0:v",
-                             "-map", "1:a"});
+                             std::to_string(*soundRate), "-ac", "1", "-i", "pipe:4"});
   }
+  // A web or upload video's texts, after the sound: they wait whole in their pipes when ffmpeg
+  // starts, and it reads them as it opens them.
+  std::vector<std::string> maps;
+  if (extras != nullptr && format.profile != VideoProfile::kArchive) {
+    int next = soundRate ? 5 : 4;
+    int input = soundRate ? 2 : 1;
+    if (!extras->metadata.empty()) {
+      args.insert(args.end(), {"-f", "ffmetadata", "-i", "pipe:" + std::to_string(next++)});
+      maps.insert(maps.end(), {"-map_metadata", std::to_string(input), "-map_chapters",
+                               std::to_string(input)});
+      ++input;
+    }
+    if (!extras->captions.empty()) {
+      args.insert(args.end(), {"-f", "webvtt", "-i", "pipe:" + std::to_string(next++)});
+      maps.insert(maps.end(), {"-map", std::to_string(input) + ":s"});
+    }
+  }
+  if (soundRate || !maps.empty()) {
+    args.insert(args.end(), {"-map", "0:v"});
+    if (soundRate) args.insert(args.end(), {"-map", "1:a"});
+  }
+  args.insert(args.end(), maps.begin(), maps.end());
 
   if (format.profile != VideoProfile::kArchive) {
-    SharedEncoding(format, scale, soundRate.has_value(), args);
+    SharedEncoding(format, scale, soundRate.has_value(), extras, args);
     AddOutput(format, output, args);
     return args;
   }

@@ -94,11 +94,16 @@ inline constexpr std::string_view kFrameRate = "125875/1796";
 // size) take its pictures at its rate, as "4.2"; empty for archives, which name none.
 std::string H264Level(const VideoFormat& format);
 
+struct VideoExtras;
+
 // ffmpeg's arguments: the frames, as PipedScale gives them, at the format's rate on descriptor 3
-// and, when soundRate is given, unsigned 8-bit mono samples at that rate on descriptor 4, into
-// `output`, ffmpeg's name for the file: "file:PATH", so that ffmpeg reads neither an option
-// ("-x.mp4") nor a protocol ("pipe:1.mp4") into the name, or "pipe:N".
+// and, when soundRate is given, unsigned 8-bit mono samples at that rate on descriptor 4; a web
+// or upload video's extras (host/capture/video_extras.h), when given, on the next descriptors:
+// the metadata file, then the captions. Into `output`, ffmpeg's name for the file:
+// "file:PATH", so that ffmpeg reads neither an option ("-x.mp4") nor a protocol ("pipe:1.mp4")
+// into the name, or "pipe:N".
 std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale scale,
-                                          std::optional<int> soundRate, const std::string& output);
+                                          std::optional<int> soundRate, const std::string& output,
+                                          const VideoExtras* extras = nullptr);
 
 }  // namespace host

@@ -94,10 +94,10 @@ double VideoProgress::Speed(uint64_t frames) const {
 }
 
 VideoSink::VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
-                     CaptureSound& sound, bool progress, FrameRange frames)
+                     CaptureSound& sound, bool progress, FrameRange frames, VideoExtras extras)
     : encoder_(std::move(encoder)), output_(std::move(output)), path_(output_.Path()),
       shown_(ShownName(path_)), first_(frames.first), format_(std::move(format)), scale_(scale),
-      sound_(&sound) {
+      extras_(std::move(extras)), sound_(&sound) {
   if (progress) {
     const uint64_t shown = VideoFrames(frames);
     if (format_.rate == kNativeRate) {
@@ -108,10 +108,11 @@ VideoSink::VideoSink(std::string encoder, OutputFile output, VideoFormat format,
   }
 }
 
-bool VideoSink::Start() {
-  // The music starts in the dialogue, before the first frame: its rate is known by now. A run
-  // without music has no sound stream.
+bool VideoSink::Start(const pc::Machine& machine) {
+  // The music starts in the dialogue, before the first frame: its rate and its device are known
+  // by now. A run without music has no sound stream.
   soundRate_ = sound_->Rate();
+  if (extras_.gain) extras_.gain = LoudnessGain(machine.music.Device());
   Pipe pictures;
   Pipe sound;
   Pipe errors;
@@ -119,8 +120,23 @@ bool VideoSink::Start() {
       !MakePipe(errors, failure_)) {
     return false;
   }
+  // The extras' texts, each whole in a pipe of its own before ffmpeg starts: a few kilobytes,
+  // which the pipe holds.
+  std::vector<Pipe> texts;
+  for (const std::string* text : {&extras_.metadata, &extras_.captions}) {
+    if (format_.profile == VideoProfile::kArchive || text->empty()) continue;
+    texts.emplace_back();
+    if (!MakePipe(texts.back(), failure_)) return false;
+    if (::write(texts.back().write.Get(), text->data(), text->size()) !=
+        static_cast<ssize_t>(text->size())) {
+      failure_ = std::string("cannot hand ffmpeg the video's texts: ") + std::strerror(errno);
+      return false;
+    }
+    texts.back().write.Reset();
+  }
   std::vector<int> fds = {pictures.read.Get()};
   if (soundRate_ > 0) fds.push_back(sound.read.Get());
+  for (const Pipe& text : texts) fds.push_back(text.read.Get());
   encoderOutput_ = "file:" + output_.WritingPath();
   if (output_.InPlace()) {
     // The file written in place is the one opened here, handed to ffmpeg: its name may mean
@@ -133,7 +149,7 @@ bool VideoSink::Start() {
   }
   const auto args = EncoderArguments(
       format_, scale_, soundRate_ > 0 ? std::optional<int>(soundRate_) : std::nullopt,
-      encoderOutput_);
+      encoderOutput_, &extras_);
   if (!encoderProcess_.Start(encoder_, args, fds, errors.write.Get(), failure_)) return false;
   pictures.read.Reset();
   sound.read.Reset();
@@ -175,11 +191,11 @@ VideoSink::~VideoSink() {
   if (!finished_) Discard();
 }
 
-void VideoSink::Frame(uint64_t frame, pc::Machine& /*machine*/, FrameState& state) {
+void VideoSink::Frame(uint64_t frame, pc::Machine& machine, FrameState& state) {
   if (frame < first_) return;
   if (!started_) {
     started_ = true;
-    if (!Start()) return;
+    if (!Start(machine)) return;
   }
   if (!pictures_) return;
   if (soundPipe_) {
@@ -373,7 +389,7 @@ std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile 
                                          VideoScale scale, CaptureSound& sound, bool progress,
                                          FrameRange frames, std::string& error,
                                          VideoQuality quality, VideoProfile profile, int rate,
-                                         Look look) {
+                                         Look look, bool keys) {
   auto format = VideoFormatFor(output.Path(), error, profile, rate);
   if (!format) return nullptr;
   if (output.InPlace() && Streamed(output.Descriptor()) &&
@@ -387,7 +403,7 @@ std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile 
   const VideoScale scaled = ProfileScale(profile, scale);
   format->looked = LookDrawn(look, scaled.Height()) == Look::kVga;
   return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format), scaled,
-                                     sound, progress, frames);
+                                     sound, progress, frames, ExtrasFor(profile, frames, keys));
 }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include "host/run/capture_host.h"
 #include "host/run/capture_sound.h"
 #include "host/capture/options.h"
+#include "host/capture/video_extras.h"
 #include "host/capture/video_format.h"
 #include "host/look/look.h"
 #include "host/capture/video_pipe.h"
@@ -52,7 +53,8 @@ class VideoSink : public FrameSink {
  public:
   // The frames of `frames` the run goes through, into `output`.
   VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
-            CaptureSound& sound, bool progress, FrameRange frames = {});
+            CaptureSound& sound, bool progress, FrameRange frames = {},
+            VideoExtras extras = {});
   ~VideoSink() override;
   VideoSink(const VideoSink&) = delete;
   VideoSink& operator=(const VideoSink&) = delete;
@@ -64,7 +66,7 @@ class VideoSink : public FrameSink {
  private:
   // The finished file is not empty and, where it can be counted, holds every frame sent.
   bool HoldsEveryFrame(uint64_t delivered, std::string& why) const;
-  bool Start();
+  bool Start(const pc::Machine& machine);
   // Ends the encoding; true when the file is complete.
   bool Complete(std::string& error, bool report);
   // On the relay's thread: ffmpeg reports an error, so it is ending and reads no more. Left
@@ -82,6 +84,7 @@ class VideoSink : public FrameSink {
   uint64_t first_;
   VideoFormat format_;
   VideoScale scale_;
+  VideoExtras extras_;
   CaptureSound* sound_;
   int soundRate_ = 0;
   uint64_t samplesSent_ = 0;
@@ -108,12 +111,14 @@ std::optional<std::string> FindVideoEncoder();
 // is reported before the run) with the encoder at `encoder`, of the frames in `frames`; nothing
 // with the reason when the name asks for no format it knows. `scale` is the archive's blocks.
 // With the vga look (where the scale's height shows its lines) the frames are drawn in it at
-// their whole size.
+// their whole size. A web or upload video carries its extras (video_extras.h), without the
+// chapters and the captions when the run has keys.
 std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile output,
                                          VideoScale scale, CaptureSound& sound, bool progress,
                                          FrameRange frames, std::string& error,
                                          VideoQuality quality = VideoQuality::kFast,
                                          VideoProfile profile = VideoProfile::kArchive,
-                                         int rate = kNativeRate, Look look = Look::kSharp);
+                                         int rate = kNativeRate, Look look = Look::kSharp,
+                                         bool keys = false);
 
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -45,6 +46,18 @@ mode_t CreationMode() {
   return mode;
 }
 
+// Gives `from` the name `to` where nothing has that name yet; 0, or the reason.
+int RenameNew(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // A file system without that rename: a second link fails where the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
@@ -57,6 +70,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     path_ = std::move(other.path_);
     temporary_ = std::move(other.temporary_);
     inPlace_ = other.inPlace_;
+    replaces_ = other.replaces_;
     fd_ = std::exchange(other.fd_, -1);
     stream_ = std::exchange(other.stream_, nullptr);
     other.temporary_.clear();
@@ -64,9 +78,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
   return *this;
 }
 
-bool OutputFile::Create(const std::string& path, std::string& error, int stopFd) {
+bool OutputFile::Create(const std::string& path, std::string& error, int stopFd, Name taking) {
   Discard();
   path_ = path;
+  replaces_ = taking == Name::kReplace;
   std::error_code ec;
   const fs::path absolute = fs::absolute(path, ec).lexically_normal();
   struct stat status {};
@@ -81,7 +96,13 @@ bool OutputFile::Create(const std::string& path, std::string& error, int stopFd)
     error = Reason(path, EISDIR);
     return false;
   }
-  inPlace_ = (exists && !S_ISREG(status.st_mode)) || SystemName(absolute);
+  struct stat entry {};
+  const bool present = ::lstat(path.c_str(), &entry) == 0;
+  if (!replaces_ && present) {
+    error = Reason(path, EEXIST);
+    return false;
+  }
+  inPlace_ = replaces_ && ((exists && !S_ISREG(status.st_mode)) || SystemName(absolute));
   if (inPlace_) return OpenInPlace(exists && S_ISFIFO(status.st_mode), stopFd, error);
   fs::path folder = absolute.parent_path();
   const std::string name = absolute.filename().string();
@@ -89,8 +110,6 @@ bool OutputFile::Create(const std::string& path, std::string& error, int stopFd)
     error = Reason(path, EISDIR);
     return false;
   }
-  struct stat entry {};
-  const bool present = ::lstat(path.c_str(), &entry) == 0;
 #if defined(__EMSCRIPTEN__)
   // The page's folder in memory has one owner and no limit on names but NAME_MAX.
   const size_t room = NAME_MAX - 8;
@@ -184,9 +203,9 @@ bool OutputFile::Commit(std::string& error) {
     if (::close(fd_) != 0 && failure == 0) failure = errno;
     fd_ = -1;
   }
-  if (failure == 0 && !inPlace_ && !temporary_.empty() &&
-      ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    failure = errno;
+  if (failure == 0 && !inPlace_ && !temporary_.empty()) {
+    failure = replaces_ ? (::rename(temporary_.c_str(), path_.c_str()) == 0 ? 0 : errno)
+                        : RenameNew(temporary_, path_);
   }
   if (failure != 0) {
     error = Reason(path_, failure);

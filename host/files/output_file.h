@@ -22,12 +22,20 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
+  // What may stand at the name. kReplace: the finished file replaces a file there (a name that
+  // is no regular file is written in place, as above). kNew: the name is taken only where nothing
+  // has it yet, not even a link or a FIFO, and the finished file never replaces one that came
+  // meanwhile (EEXIST either way).
+  enum class Name { kReplace, kNew };
+
   // Makes the temporary file (or opens the name written in place). False with
   // "PATH: reason" in error. A name that could not be given to the finished file (a path too
   // long, a file of another user in a folder that only lets owners replace their files) is
   // refused here, not after the run. A FIFO without a reader is waited for until `stopFd`
-  // (when given) becomes readable; the reason is then "Interrupted system call".
-  bool Create(const std::string& path, std::string& error, int stopFd = -1);
+  // (when given) becomes readable; the reason is then "Interrupted system call". The temporary
+  // file is always made new, under a name of its own (mkstemp's).
+  bool Create(const std::string& path, std::string& error, int stopFd = -1,
+              Name name = Name::kReplace);
 
   // The name the user gave.
   const std::string& Path() const { return path_; }
@@ -55,6 +63,7 @@ class OutputFile {
   std::string path_;
   std::string temporary_;
   bool inPlace_ = false;
+  bool replaces_ = true;
   int fd_ = -1;
   std::FILE* stream_ = nullptr;
 };

@@ -27,8 +27,9 @@ class LeadIn : public pc::SoundOutput {
   explicit LeadIn(pc::SoundOutput* live = nullptr) : live_(live) {}
   void SetLive(pc::SoundOutput* live) { live_ = live; }
 
-  // A new run on `machine`: virtual up to frame `target` (1 or less: real time from the start),
-  // its clock at `start` before its first frame.
+  // A new run on `machine`: virtual up to frame `target` (1 or less: real time from the start,
+  // every frame kLive, so a host's jump there lands at the first frame it shows), its clock at
+  // `start` before its first frame.
   void Begin(const pc::Machine& machine, uint64_t target, pc::TimeOfDay start);
 
   enum class Step {

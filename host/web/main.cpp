@@ -16,7 +16,9 @@
 #include "host/run/capture_host.h"
 #include "host/run/capture_sound.h"
 #include "host/run/run_inputs.h"
+#include "host/player/captions.h"
 #include "host/player/chapters.h"
+#include "host/player/flashes.h"
 #include "host/player/host_keys.h"
 #include "host/frame/key_table.h"
 #include "host/look/look.h"
@@ -206,6 +208,18 @@ EMSCRIPTEN_KEEPALIVE int korvid_chapter_frame(int i) {
 }
 EMSCRIPTEN_KEEPALIVE int korvid_chapter_at(int frame) {
   return static_cast<int>(host::ChapterAt(frame > 0 ? static_cast<uint64_t>(frame) : 1));
+}
+// The captions of the show's texts for the run without keys, as JSON:
+// [{"first":4,"last":228,"start":0.043,"end":3.253,"text":"MIRKOVA 1996"}, ...] (frames, and
+// seconds from frame 1's retrace; lines parted by "\n"). The stretches whose flashes break
+// WCAG 2.3.1's rule, [{"first":F,"last":L,"start":S,"end":E}, ...]: "[]", the show has none.
+EMSCRIPTEN_KEEPALIVE const char* korvid_captions() {
+  static const std::string json = host::CaptionsJson();
+  return json.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* korvid_flashes() {
+  static const std::string json = host::FlashesJson();
+  return json.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int korvid_last_frame() { return static_cast<int>(host::kLastFrame); }
 EMSCRIPTEN_KEEPALIVE int korvid_parse_start(const char* text) {

@@ -60,8 +60,10 @@ int DisplayLoop::Run(const std::function<int()>& show) {
     while (SDL_PollEvent(&event)) running = Handle(event) && running;
     if (window_ && window_->Lost()) BeginEarlyEnd();
     TakeNewFrame();
+    TellScreenshots();
   }
   showThread.join();
+  AbandonScreenshots();
   window_.reset();
   std::cout.flush();
   return windowFailed_ ? 1 : exitCode;
@@ -178,13 +180,32 @@ void DisplayLoop::SaveScreenshot() {
   const uint64_t retrace = link_.LastRetrace();
   TakeNewFrame();
   const DisplayFrame* shown = window_->Shown();
-  if (shown == nullptr) return;
-  if (!picturesFolder_) picturesFolder_ = PicturesFolder();
-  std::string said;
-  ScreenImage screen;
-  screen.pixels = window_->ScreenPixels(screen.width, screen.height);
-  host::SaveScreenshot(*shown, std::max(shown->frame, retrace), *picturesFolder_, said, &screen);
-  std::cerr << settings_.program << ": " << said << '\n';
+  if (shown == nullptr) {
+    std::cerr << settings_.program << ": cannot save the screenshot: no frame is on screen yet\n";
+    return;
+  }
+  auto job = std::make_unique<ScreenshotJob>();
+  job->frame = *shown;
+  job->number = std::max(shown->frame, retrace);
+  job->view = window_->View();
+  if (const auto refused = ScreenRefusal(job->view)) {
+    std::cerr << settings_.program << ": cannot save the screenshot of frame " << job->number
+              << ": " << *refused << '\n';
+    return;
+  }
+  screenshots_.Submit(std::move(job));
+}
+
+void DisplayLoop::TellScreenshots() {
+  for (const ScreenshotResult& result : screenshots_.TakeResults()) {
+    std::cerr << settings_.program << ": " << result.line << '\n';
+  }
+}
+
+void DisplayLoop::AbandonScreenshots() {
+  const size_t unsaved = screenshots_.Abandon();
+  TellScreenshots();
+  if (unsaved > 0) std::cerr << settings_.program << ": " << UnsavedScreenshots(unsaved) << '\n';
 }
 
 void DisplayLoop::GrantWindowWish() {
@@ -219,6 +240,7 @@ void DisplayLoop::BeginEarlyEnd() {
 }
 
 void DisplayLoop::EndNow() {
+  AbandonScreenshots();
   window_.reset();
   SDL_Quit();
   EndProgramNow(terminal_, windowFailed_ ? 1 : pc::kBreakExitCode);

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "host/player/host_keys.h"
 #include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
+#include "host/window/screenshot.h"
 #include "host/window/show_link.h"
 #include "host/window/video_window.h"
 
@@ -36,9 +36,11 @@ struct DisplaySettings {
 // between chapters and the steps while paused.
 class DisplayLoop {
  public:
-  DisplayLoop(ShowLink& link, const TerminalState& terminal, PacingLog* log = nullptr,
-              DisplaySettings settings = {})
-      : link_(link), terminal_(terminal), log_(log), settings_(std::move(settings)) {}
+  // F12's pictures go to `screenshots`, which writes them on its own thread.
+  DisplayLoop(ShowLink& link, const TerminalState& terminal, ScreenshotWriter& screenshots,
+              PacingLog* log = nullptr, DisplaySettings settings = {})
+      : link_(link), terminal_(terminal), screenshots_(screenshots), log_(log),
+        settings_(std::move(settings)) {}
 
   // Runs `show` (which gives the program's exit code) until it returns, and gives its code.
   int Run(const std::function<int()>& show);
@@ -53,7 +55,12 @@ class DisplayLoop {
   void HandleKey(const SDL_KeyboardEvent& key);
   void PlayerKey(HostAction action, bool repeat);
   void TakeNewFrame();
+  // F12: the frame on screen copied for the writer, which saves it meanwhile.
   void SaveScreenshot();
+  // Says what became of F12's presses since the last time.
+  void TellScreenshots();
+  // At the end: what is still being written is not saved, and a line says so.
+  void AbandonScreenshots();
   void BeginEarlyEnd();
   // When the show does not reach a retrace soon after an early end (it waits for a line typed
   // in the terminal, say), the program ends from here.
@@ -61,6 +68,7 @@ class DisplayLoop {
 
   ShowLink& link_;
   const TerminalState& terminal_;
+  ScreenshotWriter& screenshots_;
   PacingLog* log_;
   DisplaySettings settings_;
   std::unique_ptr<VideoWindow> window_;
@@ -69,7 +77,6 @@ class DisplayLoop {
   bool windowFailed_ = false;
   bool held_ = false;
   SDL_Scancode releasedBy_ = SDL_SCANCODE_UNKNOWN;  // its repeats do not reach the show either
-  std::optional<std::filesystem::path> picturesFolder_;
   int64_t endBy_ = 0;  // monotonic nanoseconds; 0 while no early end is under way
 };
 

@@ -10,7 +10,8 @@ namespace host {
 bool WantsMessageBox(bool inputIsTerminal, bool outputIsTerminal, bool haveDisplay);
 
 // A failure of the window program: one line on standard error, "PROGRAM: LINE"; where
-// WantsMessageBox says so, the same line in SDL's message box, which waits for its OK.
+// WantsMessageBox says so, the same line in SDL's message box, which waits for its OK and
+// ends with the program, whatever ends it.
 //
 // For tests, the environment variable KORVID_MESSAGE_BOX_LOG=FILE takes the box's place: what
 // it would show is added to FILE as one line, "TITLE: TEXT", and nothing waits.

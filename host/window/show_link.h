@@ -69,7 +69,7 @@ class ShowLink {
   // The frame the player moves from: a jump's target while it is under way, else the latest
   // retrace's.
   uint64_t Position() const;
-  // Show thread: the jump to `frame` has arrived there.
+  // Show thread: `frame` is on screen; a jump to it has arrived there.
   void Landed(uint64_t frame) { position_.compare_exchange_strong(frame, 0); }
 
   // The show's latest retrace: the frame on screen from then on, changed or not.

@@ -440,19 +440,20 @@ std::string VideoWindow::DescribeLook() const {
   return said;
 }
 
-std::vector<uint32_t> VideoWindow::ScreenPixels(int& width, int& height) const {
-  width = outputWidth_;
-  height = outputHeight_;
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height),
-                               0xFF000000u);
-  if (!last_ || layout_.width <= 0) return pixels;
-  uint32_t colours[256];
-  DacToArgb(last_->dac.data(), colours);
-  const LookTables tables =
-      LookTablesFor(look_, layout_.width, layout_.height, layout_.factorX, layout_.factorY);
-  DrawLook(tables, last_->picture.data(), colours,
-           pixels.data() + static_cast<ptrdiff_t>(layout_.y) * width + layout_.x, width);
-  return pixels;
+ScreenView VideoWindow::View() const {
+  ScreenView view;
+  view.look = Drawn();
+  view.layout = layout_;
+  view.width = outputWidth_;
+  view.height = outputHeight_;
+  SDL_Rect all{0, 0, 0, 0};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0) SDL_UnionRect(&all, &bounds, &all);
+  }
+  view.screenWidth = all.w;
+  view.screenHeight = all.h;
+  return view;
 }
 
 void VideoWindow::DrawPart(int width, int height) {

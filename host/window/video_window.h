@@ -9,9 +9,10 @@
 
 #include "host/look/look.h"
 #include "host/look/look_gl.h"
-#include "host/window/frame_mailbox.h"
 #include "host/look/sharp_layout.h"
 #include "host/look/sharp_scaler.h"
+#include "host/window/frame_mailbox.h"
+#include "host/window/screenshot.h"
 #include "host/window/x11_canvas.h"
 #include "host/window/x11_window_guard.h"
 
@@ -79,9 +80,9 @@ class VideoWindow {
   std::string DescribeLook() const;
   // Whether the look chosen is drawn as another at this size (vga where lines cannot show).
   bool LookFallsBack() const { return look_ == Look::kVga && Drawn() != Look::kVga; }
-  // The frame on screen as the window shows it, width x height 0xAARRGGBB pixels, drawn on the
-  // CPU (which every path equals), and the size.
-  std::vector<uint32_t> ScreenPixels(int& width, int& height) const;
+  // How the window shows its frame, for drawing it as on screen on the CPU (which every path
+  // equals) away from the window: the look drawn, the layout, the window's size, the screen's.
+  ScreenView View() const;
 
   // The window was destroyed by another program (the event tells, or it is known already);
   // nothing is drawn in it any more.

@@ -57,10 +57,10 @@ void WindowHost::Retrace(pc::Machine& machine) {
     if (link_.frames.Publish()) link_.Notify(ShowLink::Wake::kFrameReady);
   }
   link_.Retraced(machine.Frame());
-  if (step == LeadIn::Step::kArrived) {
-    lead_.GoLive();
-    link_.Landed(machine.Frame());
-  }
+  if (step == LeadIn::Step::kArrived) lead_.GoLive();
+  // A jump has landed once its frame is on screen, whether its run went there on the virtual
+  // clock or in real time from the start (a jump to frame 1, Home).
+  link_.Landed(machine.Frame());
   if (link_.HoldRequested()) HoldWhileAsked(machine);
   link_.DeliverKeys(machine.keyboard);
 }

@@ -1,5 +1,8 @@
 #include "host/window/window_program.h"
 
+#include <cerrno>
+#include <iostream>
+
 #include "pc/program_exit.h"
 
 namespace host {
@@ -8,8 +11,17 @@ WindowProgram::WindowProgram(PacingLog* log)
     // A break that the display's thread does not come to take within a second (it waits inside
     // SDL for a window manager that has not shown the window yet) ends the program from the
     // watcher.
-    : signals_([this] { link_.Notify(ShowLink::Wake::kBreak); },
-               [this] { EndProgramNow(terminal_, pc::kBreakExitCode); }, 1000),
+    : screenshots_({}, [this] { link_.Notify(ShowLink::Wake::kFrameReady); }),
+      signals_([this] { link_.Notify(ShowLink::Wake::kBreak); },
+               [this] {
+                 // No picture half written is left behind.
+                 if (const size_t unsaved = screenshots_.Abandon()) {
+                   std::cerr << program_invocation_short_name << ": " << UnsavedScreenshots(unsaved)
+                             << '\n';
+                 }
+                 EndProgramNow(terminal_, pc::kBreakExitCode);
+               },
+               1000),
       log_(log),
       host_(link_, log) {
   host_.SetAudio(&audio_);
@@ -25,7 +37,7 @@ ShowRunner WindowProgram::Runner(const std::filesystem::path& folder) {
 }
 
 int WindowProgram::Run(DisplaySettings settings, const std::function<int()>& show) {
-  display_.emplace(link_, terminal_, log_, std::move(settings));
+  display_.emplace(link_, terminal_, screenshots_, log_, std::move(settings));
   return display_->Run(show);
 }
 

@@ -9,6 +9,7 @@
 #include "host/window/display_loop.h"
 #include "host/window/early_end.h"
 #include "host/window/pacing_log.h"
+#include "host/window/screenshot.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
 #include "host/window/video_window.h"
@@ -53,6 +54,7 @@ class WindowProgram {
   SdlVideo video_;
   SdlAudio audio_;  // outlives the machines, whose music kit plays on it
   ShowLink link_;
+  ScreenshotWriter screenshots_;  // F12's: ended by the watcher too, where it ends the program
   SignalWatcher signals_;
   PacingLog* log_;
   WindowHost host_;

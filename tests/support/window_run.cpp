@@ -73,7 +73,8 @@ std::vector<std::string> WindowRun::PicturesIn(const fs::path& dir) {
   return {"XDG_CONFIG_HOME=" + (dir / "config").string()};
 }
 
-uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir) const {
+uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir,
+                              fs::path* saved) const {
   // F12's line: "korvid.exe: frame N saved as FILE..." or "...: cannot save the screenshot: ...".
   const auto lines = [&] {
     std::vector<std::string> told;
@@ -87,10 +88,9 @@ uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir) co
     return told;
   };
   const size_t before = lines().size();
-  // An F12 that comes before the window has shown its first frame saves nothing and says
-  // nothing: until one has been answered, F12 again each second. (Once a window has shown a
-  // frame it answers every F12, in a few milliseconds: pressed again sooner, a slow answer would
-  // be taken for the next F12's.)
+  // An F12 that comes before the window takes keys gets no answer: until one has been answered,
+  // F12 again each second. (Once it takes keys it answers every F12, within a fraction of a
+  // second: pressed again sooner, a slow answer would be taken for the next F12's.)
   std::vector<std::string> after;
   Clock::time_point pressed{};
   if (!WaitFor(
@@ -109,7 +109,9 @@ uint64_t WindowRun::SaveFrame(const std::string& window, const fs::path& dir) co
   }
   const std::string& line = after[before];
   const auto at = line.find(": frame ");
-  if (at == std::string::npos || line.find(" saved as ") == std::string::npos) return 0;
+  const auto named = line.find(" saved as ");
+  if (at == std::string::npos || named == std::string::npos) return 0;
+  if (saved != nullptr) *saved = line.substr(named + 10, line.find(", ", named) - named - 10);
   return std::strtoull(line.c_str() + at + 8, nullptr, 10);
 }
 

@@ -66,10 +66,12 @@ class WindowRun : public ::testing::Test {
 
   // F12 in the window, and the frame its line on standard error (dir/err.txt) names: the frame
   // on screen. The first F12 of a run is pressed again each second until a line comes: a window
-  // that has not yet shown a frame takes no F12. 0 when no line comes within kEndBound, or it
-  // says the picture was not saved.
-  uint64_t SaveFrame(const std::string& window, const std::filesystem::path& dir) const;
-  // Where F12 saved frame N: dir/pictures/korvid-NNNNN.png, with "-4x3" or "-screen" the
+  // that has not yet been drawn takes no key. 0 when no line comes within kEndBound, or it says
+  // the picture was not saved. `saved`, when given, gets the name of the 320 x 400 picture the
+  // line names (a second picture of a frame has a name of its own: korvid-NNNNN-2.png).
+  uint64_t SaveFrame(const std::string& window, const std::filesystem::path& dir,
+                     std::filesystem::path* saved = nullptr) const;
+  // Where F12 first saved frame N: dir/pictures/korvid-NNNNN.png, with "-4x3" or "-screen" the
   // picture enlarged to 4:3 and as on screen.
   static std::filesystem::path SavedPicture(const std::filesystem::path& dir, uint64_t frame,
                                             const std::string& suffix = "");

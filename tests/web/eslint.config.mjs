@@ -12,7 +12,7 @@ const runtime = {
 // And what the tests call inside the page, beside its hooks on window.
 const inThePage = {
   ...runtime, _korvid_jump: 'readonly', _korvid_paused: 'readonly', _korvid_round: 'readonly',
-  _korvid_time_of_day: 'readonly',
+  _korvid_time_of_day: 'readonly', _korvid_captions: 'readonly', _korvid_flashes: 'readonly',
 };
 
 export default [
