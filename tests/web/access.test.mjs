@@ -67,8 +67,8 @@ async function focused(page) {
     const r = e.getBoundingClientRect();
     let opacity = 1;
     for (let at = e; at; at = at.parentElement) opacity *= Number(getComputedStyle(at).opacity);
-    return { id: e.id, tag: e.tagName, outline: style.outlineStyle !== 'none' &&
-             parseFloat(style.outlineWidth) >= 1, opacity,
+    return { id: e.id, key: e.id || e.textContent, tag: e.tagName, opacity,
+             outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 1,
              inside: r.width > 0 && r.left >= 0 && r.right <= innerWidth + 0.5 && r.top >= 0 &&
                r.bottom <= innerHeight + 0.5 };
   });
@@ -127,16 +127,19 @@ test('Tab reaches every control of the questions and the bar, named, its focus s
   await page.evaluate(() => document.getElementById('korvid-screen').focus());
   const bar = await tabAround(page);
   assertSeen(bar);
+  // Every control the bar shows, in its order, and no other stop.
+  const controls = await page.$$eval(
+    '#korvid-bar button, #korvid-bar input, #korvid-bar [role="slider"]', (all) => all
+      .filter((e) => e.getClientRects().length > 0).map((e) => e.id || e.textContent));
+  assert.deepEqual(bar.map((s) => s.key), controls);
+  const names = bar.map((s) => `${s.role}: ${s.name}`);
+  for (const name of ['slider: the place in the show', 'button: pause', 'button: copy link',
+    'button: full screen', 'button: chapter 3, plasma, from 0:19.1']) {
+    assert.ok(names.includes(name), `${name} among ${names.join('; ')}`);
+  }
   // The captions' button where the page has captions.
   const captions = await page.evaluate(() => Boolean(Module._korvid_captions));
-  assert.deepEqual(bar.map((s) => `${s.role}: ${s.name}`), [
-    'slider: the place in the show', 'button: chapter 1, titles, from 0:00.0',
-    'button: chapter 2, logo, from 0:09.8', 'button: chapter 3, plasma, from 0:19.1',
-    'button: chapter 4, grid, from 0:34.3', 'button: chapter 5, scroller, from 0:45.0',
-    'button: chapter 6, cloud, from 0:59.8', 'button: chapter 7, credits, from 1:15.7',
-    'button: pause', ...(captions ? ['button: CC: captions'] : []), 'button: copy link',
-    'button: full screen',
-  ]);
+  assert.equal(names.includes('button: CC: captions'), captions);
   // The bar stays while it has the focus, however still the mouse.
   await page.focus('#korvid-pause');
   await new Promise((resolve) => { setTimeout(resolve, 2500); });

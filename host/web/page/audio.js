@@ -8,7 +8,10 @@ function createAudio({ showHint }) {
   let probe;                 // for tests, from the first start on
   let volume = 1;            // 0 to 1
   let muted = false;
-  const level = () => (muted ? 0 : volume);
+  function applyVolume() {
+    // The ear hears loudness about as the square of the gain.
+    if (sound) sound.gain.gain.value = muted ? 0 : volume * volume;
+  }
 
   const audio = {
     present() { return !!Context; },
@@ -16,13 +19,13 @@ function createAudio({ showHint }) {
       let context;
       try { context = new Context({ sampleRate: rate }); } catch { return false; }
       const gain = context.createGain();
-      gain.gain.value = level();
       const analyser = context.createAnalyser();
       analyser.fftSize = 2048;
       gain.connect(analyser);
       analyser.connect(context.destination);
       sound = { context, gain, rate, origin, played: 0,
                 anchor: 0, scheduled: 0, anchored: false, paused: false, anchors: 0 };
+      applyVolume();
       // The seconds of music that have reached the output by now.
       const heard = () => {
         const s = sound;
@@ -114,19 +117,19 @@ function createAudio({ showHint }) {
       sound.context.close().catch(function () {});
       sound = null;
     },
-    // The volume (0 to 1) and the mute; the music goes on unheard, in step, while muted.
-    setVolume(value) {
-      volume = Math.min(1, Math.max(0, Number(value) || 0));
-      if (sound) sound.gain.gain.value = level();
-    },
+    // The page's volume (0 to 1) and its mute, for every context; the music goes on unheard,
+    // in step, while muted.
     volume: () => volume,
-    setMuted(on) {
-      muted = Boolean(on);
-      if (sound) sound.gain.gain.value = level();
-      // Sound asked for is sound the browser may now let through.
-      if (!muted) audio.gesture();
-    },
     muted: () => muted,
+    setVolume(value) {
+      volume = Math.min(1, Math.max(0, value));
+      if (volume > 0) muted = false;
+      applyVolume();
+    },
+    toggleMute() {
+      muted = !muted;
+      applyVolume();
+    },
     // True while the browser holds the music back until a click or a key.
     held: () => Boolean(sound && !sound.paused && sound.context.state === 'suspended'),
     // For tests: the context, its analyser, the music heard and the blocks' starts.

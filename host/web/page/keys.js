@@ -1,10 +1,10 @@
 // The keyboards: F11 and Alt+Enter for full screen and F10 for the next look, as in the window;
 // Tab for the page's controls (it brings the bar), and Enter and Space for the control that has
 // the focus (the arrows, Home and End too on the strip's slider); every other key to the show,
-// by its place on the keyboard. A keyboard that names characters,
-// not keys (a phone's), gives no place for a key: Enter and Backspace are known by name, a
-// character is typed by the key that gives it; what a phone's keyboard types into the hidden
-// field goes to the show character by character.
+// by its place on the keyboard. A keyboard that names characters, not keys (a phone's), gives
+// no place for a key: Enter and Backspace are known by name, a character is typed by the key
+// that gives it; what a phone's keyboard types into the hidden field goes to the show character
+// by character.
 /* exported createKeys */
 function createKeys({ program, screen, audio, fullScreen, running, again, field, onTab }) {
   const kNamedKeys = { Enter: 'Enter', Backspace: 'Backspace', Escape: 'Escape', ' ': 'Space' };
