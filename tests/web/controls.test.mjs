@@ -267,7 +267,7 @@ function barState(page) {
     const r = bar.getBoundingClientRect();
     return { shown: getComputedStyle(bar).display !== 'none', x: r.left, y: r.top,
              width: r.width, height: r.height,
-             chapters: Array.from(bar.querySelectorAll('.korvid-chapter span'),
+             chapters: Array.from(bar.querySelectorAll('.korvid-chapter button'),
                (e) => e.textContent) };
   });
 }
@@ -291,7 +291,7 @@ test('the bar: the chapters marked on a strip that lands where it is pressed, pa
   assert.equal(bar.width, 800);
 
   const plasma = await page.evaluate(() => {
-    const name = Array.from(document.querySelectorAll('.korvid-chapter span'))
+    const name = Array.from(document.querySelectorAll('.korvid-chapter button'))
       .find((e) => e.textContent === 'plasma');
     const r = name.getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };

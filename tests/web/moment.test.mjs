@@ -204,7 +204,8 @@ test('P pauses and goes on; M, the bar\'s sound button and volume, - and + set t
     await page.waitForSelector('#korvid-bar', { visible: true });
     await page.click('#korvid-mute');
     await close(0, 'the sound button');
-    assert.equal(await page.$eval('#korvid-mute', (b) => b.textContent), 'muted');
+    const pressed = () => page.$eval('#korvid-mute', (b) => b.getAttribute('aria-pressed'));
+    assert.equal(await pressed(), 'true');
     // The volume control: a press at its left end is silence, at its right end full.
     const box = await page.$eval('#korvid-volume', (e) => {
       const r = e.getBoundingClientRect();
@@ -213,7 +214,7 @@ test('P pauses and goes on; M, the bar\'s sound button and volume, - and + set t
     await page.mouse.click(box.x + box.width - 1, box.y);
     await waitUntil(page, 'the volume near its end', () =>
       window.korvidAudio.gain.gain.value > 0.9, 2000);
-    assert.equal(await page.$eval('#korvid-mute', (b) => b.textContent), 'sound');
+    assert.equal(await pressed(), 'false');
     await page.mouse.click(box.x + 1, box.y);
     await close(0, 'the volume at its start');
     // The volume is the page's: kept for the next visit.

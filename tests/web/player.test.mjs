@@ -44,7 +44,8 @@ test('a start or a jump plays the whole run\'s sound from its frame\'s sample', 
   // A start, and a jump after one (its run starts the music anew at its target).
   for (const [address, frame, jump] of [['#t=plasma', 1339], ['#t=4000', 4000],
     ['#t=plasma', 2403, true]]) {
-    const { page, errors } = await openPlayer(chrome.browser, server.url('?sound=sb:16000' + address));
+    const { page, errors } = await openPlayer(chrome.browser,
+      server.url('?sound=sb:16000' + address));
     const heard = (count) => page.waitForFunction((n) => window.korvidFrame > 0 &&
       window.korvidStarts === n &&
       window.korvidSamples.reduce((sum, [, s]) => sum + s.length, 0) > 8000,

@@ -1,7 +1,7 @@
 // The music: a context at the mixing rate, so the device's samples play as they are, and blocks
 // scheduled back to back on its clock, in step with the frames on the page's clock, far enough
-// ahead to outlast the page's longest stalls. The volume and the mute are the page's, kept for
-// every context and the next visit. The program reaches it as Module.korvidAudio.
+// ahead to outlast the page's longest stalls; its volume and mute, which every run keeps and the
+// next visit too. The program reaches it as Module.korvidAudio.
 /* exported createAudio */
 function createAudio({ showHint }) {
   const Context = window.AudioContext || window.webkitAudioContext;
@@ -10,7 +10,7 @@ function createAudio({ showHint }) {
   const kStored = 'korvid-volume';
   let sound = null;
   let probe;                 // for tests, from the first start on
-  let volume = 1;            // 0 to 1, as the bar shows it
+  let volume = 1;            // 0 to 1
   let muted = false;
   try {
     const stored = JSON.parse(localStorage.getItem(kStored) || 'null');
@@ -138,7 +138,8 @@ function createAudio({ showHint }) {
       sound.context.close().catch(function () {});
       sound = null;
     },
-    // The page's volume: the bar's control, the host's keys (M, '-' and '+').
+    // The page's volume (0 to 1) and its mute, for every context; the music goes on unheard,
+    // in step, while muted.
     volume: () => volume,
     muted: () => muted,
     setVolume(value) {
@@ -150,8 +151,11 @@ function createAudio({ showHint }) {
       muted = !muted;
       applyVolume();
     },
+    // The host's keys: a tenth up or down.
     louder() { audio.setVolume(Math.round(volume * 10 + 1) / 10); },
     softer() { audio.setVolume(Math.round(volume * 10 - 1) / 10); },
+    // True while the browser holds the music back until a click or a key.
+    held: () => Boolean(sound && !sound.paused && sound.context.state === 'suspended'),
     // For tests: the context, its analyser and gain, the music heard, the blocks' starts and
     // how far ahead they are scheduled.
     probe: () => probe,

@@ -1,36 +1,54 @@
 // The player's bar: the chapters on a strip, the pause, the position (a time that #t= takes
-// back, the chapter, the frame), the sound and a link to copy. A press on the strip, or a drag
-// along it (a finger's or the mouse's), shows the frame under the pointer as it moves and lands
-// where it is let go; the chapters' names are marks, never targets of their own. The bar lies
-// in the black below the picture where there is room, else in the black beside it (a phone
-// held sideways), else over the picture's bottom edge, as wide as the picture; it comes with a
-// movement and goes when nothing moves.
+// back, the chapter, the frame), the sound and its volume, the captions, a link to copy and full
+// screen, each acting through the page's commands. A press on the strip, or a drag along it (a
+// finger's or the mouse's), shows the frame under the pointer as it moves and lands where it is
+// let go; the chapters' names there are marks that a pointer passes through to the strip, and
+// buttons to their starts for the keyboard, for which the strip is a slider. The bar lies in the
+// black below the picture where there is room, else in the black beside it where that is wide (a
+// phone held sideways), else over the picture's bottom edge, as wide as the picture; it comes
+// with a movement, a tap or Tab, stays while a control of it has the focus or a drag goes on,
+// and goes when nothing moves.
 /* exported createBar */
-function createBar({ player, screen, address, audio, playing, kiosk, focus,
-                     elements: { bar, track, progress, pauseButton, position, copyButton,
-                                 muteButton, volume } }) {
+function createBar({ player, commands, screen, address, audio, playing, kiosk, focus,
+                     elements: { bar, track, marks, progress, pauseButton, position,
+                                 copyButton, muteButton, volume } }) {
   const kStill = 2000;       // ms without a movement after which the bar goes and overlays fade
+  const kSliderStep = 5;     // seconds an arrow key moves along the strip
   const kSideWidth = 120;    // CSS pixels of black beside the picture that take the bar
   let lastStir = performance.now();
   let wanted = false;
   let shown = false;
-  let marks = [];            // the chapters' elements on the strip
-  let drag = null;           // the pointer pressed on the strip, and its frame
+  let chapterMarks = [];     // the chapters' elements on the strip
+  let sliderFrame = -1;
+  let aimed = null;          // the slider's last jump, until it is on screen: {frame, at}
+  let drag = null;           // the pointer pressed on the strip, and the frame under it
 
   function stir(wantBar) {
     lastStir = performance.now();
     if (wantBar) wanted = true;
   }
+  // After a control's click the keys go back to the show; after its keyboard press the focus
+  // stays on it.
+  function done(e) {
+    if (e.detail !== 0) focus();
+  }
+  function jump(frame, e) {
+    stir(true);
+    commands.run('seekToFrame', frame);
+    done(e);
+  }
+  // The time of a frame as M:SS.ss, which #t= takes back to it.
+  const clock = (frame) => player.time(Math.max(1, frame));
   function copyText(value) {
     const old = function () {
       const area = document.createElement('textarea');
       area.value = value;
       document.body.appendChild(area);
       area.select();
-      let done = false;
-      try { done = document.execCommand('copy'); } catch { /* not copied */ }
+      let copied = false;
+      try { copied = document.execCommand('copy'); } catch { /* not copied */ }
       area.remove();
-      return done;
+      return copied;
     };
     if (navigator.clipboard && window.isSecureContext) {
       return navigator.clipboard.writeText(value).then(function () { return true; }, old);
@@ -44,29 +62,29 @@ function createBar({ player, screen, address, audio, playing, kiosk, focus,
     return 1 + Math.round(at * (player.last() - 1));
   }
 
-  pauseButton.addEventListener('click', function () {
+  pauseButton.addEventListener('click', function (e) {
     stir(true);
-    player.togglePause();
-    focus();
+    commands.togglePause();
+    done(e);
   });
-  copyButton.addEventListener('click', function () {
+  copyButton.addEventListener('click', function (e) {
     stir(true);
-    copyText(address.link()).then(function (done) {
-      copyButton.textContent = done ? 'copied' : 'not copied';
+    copyText(address.link()).then(function (copied) {
+      copyButton.textContent = copied ? 'copied' : 'not copied';
       setTimeout(function () { copyButton.textContent = 'copy link'; }, 1500);
     });
-    focus();
+    done(e);
   });
-  muteButton.addEventListener('click', function () {
+  muteButton.addEventListener('click', function (e) {
     stir(true);
-    audio.toggleMute();
-    focus();
+    commands.run(audio.muted() ? 'unmute' : 'mute');
+    done(e);
   });
   volume.addEventListener('input', function () {
     stir(true);
-    audio.setVolume(Number(volume.value) / 100);
+    commands.run('setVolume', Number(volume.value));
   });
-  volume.addEventListener('change', focus);
+  bar.addEventListener('focusin', function () { stir(true); });
 
   track.addEventListener('pointerdown', function (e) {
     if (e.button !== 0 || !player.ready() || !playing()) return;
@@ -91,7 +109,7 @@ function createBar({ player, screen, address, audio, playing, kiosk, focus,
     drag = null;
     stir(true);
     player.endPreview(frame);
-    focus();
+    if (e.pointerType !== 'mouse' || e.type === 'pointerup') focus();
   }
   track.addEventListener('pointerup', letGo);
   track.addEventListener('pointercancel', letGo);
@@ -113,6 +131,38 @@ function createBar({ player, screen, address, audio, playing, kiosk, focus,
     bar.style.width = side + 'px';
   }
 
+  function update(now) {
+    const focused = bar.contains(document.activeElement);
+    const show = !kiosk && player.ready() && (drag !== null ||
+        (playing() && ((wanted && now - lastStir < kStill) || focused)));
+    if (!show) wanted = wanted && now - lastStir < kStill;
+    if (show !== shown) {
+      shown = show;
+      bar.classList.toggle('korvid-shown', show);
+    }
+    if (!show) return;
+    const frame = screen.frameNumber();
+    const paused = player.paused();
+    const here = player.chapterAt(frame);
+    const chapters = player.chapters();
+    const last = player.last();
+    const at = drag ? drag.frame : frame;
+    progress.style.width = (100 * Math.max(0, at - 1) / Math.max(1, last - 1)) + '%';
+    chapterMarks.forEach((element, i) => element.classList.toggle('korvid-here', i === here));
+    const chapter = chapters[here] ? chapters[here].name : '';
+    position.textContent = `${clock(frame)} \u00b7 ${chapter} \u00b7 frame ${frame}`;
+    if (frame !== sliderFrame) {
+      sliderFrame = frame;
+      track.setAttribute('aria-valuenow', String(Math.max(1, frame)));
+      track.setAttribute('aria-valuetext', `${clock(frame)}, ${chapter}, frame ${frame}`);
+    }
+    pauseButton.textContent = paused ? '\u25b6' : '||';
+    pauseButton.setAttribute('aria-label', paused ? 'play' : 'pause');
+    muteButton.setAttribute('aria-pressed', audio.muted() ? 'true' : 'false');
+    if (document.activeElement !== volume) volume.value = String(Math.round(audio.volume() * 100));
+    lay();
+  }
+
   return {
     element: bar,
     stillAfter: kStill,
@@ -121,52 +171,47 @@ function createBar({ player, screen, address, audio, playing, kiosk, focus,
       if (!player.ready()) return;
       const last = player.last();
       const chapters = player.chapters();
-      marks = chapters.map(function (c, i) {
+      track.setAttribute('aria-valuemax', String(last));
+      chapterMarks = chapters.map(function (c, i) {
         const end = i + 1 < chapters.length ? chapters[i + 1].frame : last + 1;
         const element = document.createElement('div');
         element.className = 'korvid-chapter';
         element.style.left = (100 * (c.frame - 1) / last) + '%';
         element.style.width = (100 * (end - c.frame) / last) + '%';
-        const name = document.createElement('span');
+        const name = document.createElement('button');
         name.textContent = c.name;
         name.dataset.frame = c.frame;
+        name.setAttribute('aria-label', `chapter ${i + 1}, ${c.name}, from ${clock(c.frame)}`);
+        // Pressed by the keyboard; a pointer passes through the name to the strip.
+        name.addEventListener('click', function (e) { jump(c.frame, e); });
         element.appendChild(name);
-        track.appendChild(element);
+        marks.appendChild(element);
         return element;
+      });
+      track.addEventListener('keydown', function (e) {
+        const step = Math.round(kSliderStep / commands.frameSeconds);
+        const shownFrame = screen.frameNumber();
+        const now = performance.now();
+        const from = aimed && aimed.frame !== shownFrame && now - aimed.at < 1000
+          ? aimed.frame : shownFrame;
+        const to = { ArrowRight: from + step, ArrowUp: from + step, ArrowLeft: from - step,
+                     ArrowDown: from - step, Home: 1, End: last }[e.key];
+        if (to === undefined) return;
+        e.preventDefault();
+        aimed = { frame: Math.min(last, Math.max(1, to)), at: now };
+        jump(aimed.frame, e);
       });
     },
     // A movement: the overlays come back, and the bar too where it is wanted.
     stir,
-    still: (now) => now - lastStir >= kStill && !drag,
+    // The bar at once, for the keyboard's Tab to find its controls.
+    reveal() {
+      stir(true);
+      update(performance.now());
+    },
+    still: (now) => now - lastStir >= kStill && !bar.contains(document.activeElement) && !drag,
     shown: () => shown,
     dragging: () => drag !== null,
-    update(now) {
-      const show = !kiosk && player.ready() && (drag !== null ||
-          (wanted && now - lastStir < kStill && playing()));
-      if (!show) wanted = wanted && now - lastStir < kStill;
-      if (show !== shown) {
-        shown = show;
-        bar.classList.toggle('korvid-shown', show);
-      }
-      if (!show) return;
-      const frame = screen.frameNumber();
-      const paused = player.paused();
-      const here = player.chapterAt(frame);
-      const chapters = player.chapters();
-      const last = player.last();
-      const at = drag ? drag.frame : frame;
-      progress.style.width = (100 * Math.max(0, at - 1) / Math.max(1, last - 1)) + '%';
-      marks.forEach((element, i) => element.classList.toggle('korvid-here', i === here));
-      const chapter = chapters[here] ? chapters[here].name : '';
-      position.textContent =
-          `${player.time(Math.max(1, frame))} \u00b7 ${chapter} \u00b7 frame ${frame}`;
-      pauseButton.textContent = paused ? '\u25b6' : '||';
-      pauseButton.setAttribute('aria-label', paused ? 'play' : 'pause');
-      const quiet = audio.muted() || audio.volume() === 0;
-      muteButton.textContent = quiet ? 'muted' : 'sound';
-      muteButton.setAttribute('aria-pressed', audio.muted() ? 'true' : 'false');
-      if (document.activeElement !== volume) volume.value = String(Math.round(audio.volume() * 100));
-      lay();
-    },
+    update,
   };
 }
