@@ -189,7 +189,7 @@ TEST(WebPageOptions, TheQueryAndTheFragmentTakeTheSameParameters) {
       {"", "sound=none&t=1:00", 4206, false, true}, {"loop", "", 0, true, false},
       {"loop=0", "", 0, false, false},          {"loop=no", "", 0, false, false},
       {"loop=False", "", 0, false, false},      {"", "loop=yes", 0, true, false},
-      {"kiosk&sound=sb", "", 0, false, true},
+      {"kiosk&sound=sb", "", 0, false, true},  {"autoplay&captions", "", 0, false, false},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -38,9 +38,10 @@ std::string Decode(std::string_view text) {
 }
 
 // The parameters the page knows, in the query and the fragment alike; any other is a mistake
-// of the address, named in its line. kiosk is the page script's own.
-constexpr std::string_view kParameters[] = {"sound", "capture", "key",  "keys", "time",
-                                            "look",  "start",   "t",    "loop", "kiosk"};
+// of the address, named in its line. kiosk, autoplay and captions are the page script's own.
+constexpr std::string_view kParameters[] = {"sound", "capture", "key",   "keys",     "time",
+                                            "look",  "start",   "t",     "loop",     "kiosk",
+                                            "autoplay", "captions"};
 
 // ?loop, ?loop=1|yes|true|on loop; ?loop=0|no|false|off do not.
 std::optional<bool> LoopValue(std::string_view value) {

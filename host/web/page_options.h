@@ -19,8 +19,8 @@ namespace host {
 // (a chapter, a frame, a time M:SS.ss or 60s); keys=N[:NAME],N[:NAME]... beside it are the keys
 // the show took before it (a moment: #t=1672&keys=1391,1460:up,1502), each arriving at its frame
 // as the capture program's --key. loop (loop=0, no or false: not) starts it again from the
-// titles at its end. look=auto|sharp|vga chooses the look, as the window's --look does. kiosk is
-// the page script's. Any other parameter is a mistake.
+// titles at its end. look=auto|sharp|vga chooses the look, as the window's --look does. kiosk,
+// autoplay and captions are the page script's. Any other parameter is a mistake.
 struct PageOptions {
   std::optional<std::vector<std::string>> answers;  // the lines that answer the questions
   bool virtualCapture = false;

@@ -154,9 +154,9 @@ test('full screen where the frame allows it; where it does not, a tab of its own
   await page.evaluate(() => {
     const f = document.getElementById('korvid');
     f.removeAttribute('allow');
-    f.src = f.src.replace('autoplay', 'autoplay&again');
+    f.src = f.src.replace('autoplay', 'autoplay&loop=0');
   });
-  const bare = await page.waitForFrame((f) => f.url().includes('again'));
+  const bare = await page.waitForFrame((f) => f.url().includes('loop=0'));
   await waitForFrame(bare, 10);
   assert.equal(await bare.evaluate(() => document.fullscreenEnabled), false);
   await bare.evaluate(() => document.getElementById('korvid-screen').focus());

@@ -109,7 +109,7 @@ function createBar({ player, commands, screen, address, audio, playing, kiosk, f
     drag = null;
     stir(true);
     player.endPreview(frame);
-    if (e.pointerType !== 'mouse' || e.type === 'pointerup') focus();
+    focus();
   }
   track.addEventListener('pointerup', letGo);
   track.addEventListener('pointercancel', letGo);
