@@ -133,8 +133,9 @@ test('Tab reaches every control of the questions and the bar, named, its focus s
       .filter((e) => e.getClientRects().length > 0).map((e) => e.id || e.textContent));
   assert.deepEqual(bar.map((s) => s.key), controls);
   const names = bar.map((s) => `${s.role}: ${s.name}`);
-  for (const name of ['slider: the place in the show', 'button: pause', 'button: copy link',
-    'button: full screen', 'button: chapter 3, plasma, from 0:19.1']) {
+  for (const name of ['slider: the place in the show', 'button: pause', 'button: mute',
+    'slider: volume', 'button: copy link', 'button: full screen',
+    'button: chapter 3, plasma, from 0:19.10']) {
     assert.ok(names.includes(name), `${name} among ${names.join('; ')}`);
   }
   // The captions' button where the page has captions.
