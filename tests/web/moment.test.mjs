@@ -113,13 +113,18 @@ test('three keys in the plasma, then P: the address and the copied link carry th
   await again.page.close();
 });
 
-test('a moment put into the address jumps there with its keys', async () => {
-  const { page, errors } = await openPlayer(chrome.browser, server.url('?sound=none#t=grid'));
+test('a moment put into the address jumps there with its keys; the address of a paused show ' +
+  'names it once', async () => {
+  const { page, errors } = await openPlayer(chrome.browser,
+    server.url('?sound=none&start=grid&keys=2410'));
   await waitForFrame(page, 2420);
   await page.evaluate(() => { location.hash = '#t=1500&keys=1391,1460:up'; });
   await waitUntil(page, 'frame 1500 on screen', () => window.korvidFrame === 1500, 10000);
   await page.keyboard.press('KeyP');
-  await waitUntil(page, 'the pause', () => _korvid_paused() === 1, 5000);
+  // Paused, the address names the moment alone: the query's own start and keys leave it.
+  await waitUntil(page, 'the moment alone in the address', () => _korvid_paused() === 1 &&
+    location.search === '?sound=none' &&
+    location.hash === `#t=${window.korvidFrame}&keys=1391,1460:up`, 5000);
   const shown = await page.evaluate(() => {
     const canvas = document.getElementById('korvid-picture');
     return { frame: window.korvidFrame, keys: UTF8ToString(_korvid_moment_keys()),

@@ -6,8 +6,15 @@
 function createAddress({ player, running, frame }) {
   let written = null;        // the fragment this page wrote while paused
 
+  const pairs = (text) => text.split('&').filter((pair) => pair !== '');
+  const placeOf = (pair) => ['start', 't', 'keys'].includes(pair.split('=')[0]);
+  // The query without a start of its own: a moment's fragment names the whole moment.
+  function queryForMoment() {
+    const kept = pairs(location.search.substring(1)).filter((pair) => !placeOf(pair));
+    return kept.length ? '?' + kept.join('&') : '';
+  }
   function setHash(hash) {
-    const address = location.pathname + location.search + hash;
+    const address = location.pathname + (hash ? queryForMoment() : location.search) + hash;
     try {
       history.replaceState(history.state, '', address);
     } catch {
@@ -19,7 +26,6 @@ function createAddress({ player, running, frame }) {
     const keys = player.momentKeys();
     return '#t=' + frame() + (keys ? '&keys=' + keys : '');
   }
-  const pairs = (text) => text.split('&').filter((pair) => pair !== '');
   window.addEventListener('hashchange', function () {
     if (!/(^#|&)t=/.test(location.hash) || !player.ready() || location.hash === written) return;
     player.jumpMoment(location.hash.substring(1));
@@ -39,7 +45,8 @@ function createAddress({ player, running, frame }) {
         written = null;
       }
     },
-    link: () => location.href.split('#')[0] + moment(),
+    // (The page's own address before its query: a file's too, which has no origin.)
+    link: () => location.href.split(/[?#]/)[0] + queryForMoment() + moment(),
     // A parameter of the address ("name=value", or "#name=value" for the fragment's) as a
     // button names it.
     named(pair) {
@@ -58,10 +65,8 @@ function createAddress({ player, running, frame }) {
     // The address without a start (start=, t=, keys=), which plays the show from its first
     // frame.
     fromTheStart() {
-      const name = (pair) => pair.split('=')[0];
-      const keep = (pair) => !['start', 't', 'keys'].includes(name(pair));
-      const kept = pairs(location.search.substring(1)).filter(keep);
-      const hash = pairs(location.hash.substring(1)).filter(keep);
+      const kept = pairs(location.search.substring(1)).filter((pair) => !placeOf(pair));
+      const hash = pairs(location.hash.substring(1)).filter((pair) => !placeOf(pair));
       return location.pathname + (kept.length ? '?' + kept.join('&') : '') +
           (hash.length ? '#' + hash.join('&') : '');
     },
