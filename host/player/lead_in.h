@@ -10,8 +10,9 @@
 
 namespace host {
 
-// Leaving the run for another one that starts at `target` (a jump, to a moment where it has keys): thrown by a host's retrace
-// through the show's code to the host's loop of runs, which starts the show again.
+// Leaving the run for another one that starts at `target` (a jump, to a moment where it has keys):
+// thrown by a host's retrace through the show's code to the host's loop of runs, which starts the
+// show again.
 struct Rerun {
   uint64_t target;
   std::vector<ScheduledKey> keys = {};  // a moment's: the keys before its frame, as a start's

@@ -6,8 +6,8 @@
 
 #include "host/files/long_options.h"
 #include "host/player/chapters.h"
-#include "host/run/run_inputs.h"
 #include "host/player/sound_choice.h"
+#include "host/run/run_inputs.h"
 
 namespace host {
 
@@ -26,8 +26,8 @@ std::string Decode(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() &&
-               HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+               HexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
       i += 2;
     } else {
@@ -39,9 +39,9 @@ std::string Decode(std::string_view text) {
 
 // The parameters the page knows, in the query and the fragment alike; any other is a mistake
 // of the address, named in its line. kiosk, autoplay and captions are the page script's own.
-constexpr std::string_view kParameters[] = {"sound", "capture", "key",   "keys",     "time",
-                                            "look",  "start",   "t",     "loop",     "kiosk",
-                                            "autoplay", "captions"};
+constexpr std::string_view kParameters[] = {"sound", "capture", "key",      "keys",
+                                            "time",  "look",    "start",    "t",
+                                            "loop",  "kiosk",   "autoplay", "captions"};
 
 // ?loop, ?loop=1|yes|true|on loop; ?loop=0|no|false|off do not.
 std::optional<bool> LoopValue(std::string_view value) {
@@ -60,9 +60,10 @@ std::optional<bool> LoopValue(std::string_view value) {
 // or is long.
 std::string AsSpelled(std::string_view pair) {
   constexpr size_t kLongest = 40;
-  const bool plain = pair.size() <= kLongest &&
-                     pair.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                            "0123456789-_.:,=+%") == std::string_view::npos;
+  constexpr std::string_view kPlain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.:,=+%";
+  const bool plain =
+      pair.size() <= kLongest && pair.find_first_not_of(kPlain) == std::string_view::npos;
   return plain ? std::string(pair) : Quoted(pair, kLongest);
 }
 
@@ -125,8 +126,9 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
     } else if (name == "loop") {
       const auto loop = LoopValue(value);
       if (!loop) {
-        error = spelled + Quoted(value) + ": expected nothing, 1, yes or true to loop, or 0, "
-                "no or false not to";
+        constexpr const char* kLoops =
+            ": expected nothing, 1, yes or true to loop, or 0, no or false not to";
+        error = spelled + Quoted(value) + kLoops;
         return false;
       }
       options.loop = *loop;
@@ -139,7 +141,8 @@ std::optional<PageOptions> ParsePageOptions(std::string_view query, std::string&
   };
   // The query's pairs, then the fragment's, which a paused page writes for its moment on screen
   // (#t=1672&keys=1391,1502); the page without a wrong one is the address without that pair.
-  for (const auto& [text, where] : {std::pair{query, std::string()}, std::pair{fragment, std::string("#")}}) {
+  for (const auto& [text, where] :
+       {std::pair{query, std::string()}, std::pair{fragment, std::string("#")}}) {
     for (std::string_view rest = text; !rest.empty();) {
       const auto amp = rest.find('&');
       const std::string_view pair = rest.substr(0, amp);

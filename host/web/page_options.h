@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/look/look.h"
 #include "host/run/run_inputs.h"
 #include "pc/clock.h"
-#include "host/look/look.h"
 
 namespace host {
 
@@ -24,10 +24,10 @@ namespace host {
 struct PageOptions {
   std::optional<std::vector<std::string>> answers;  // the lines that answer the questions
   bool virtualCapture = false;
-  std::vector<ScheduledKey> keys;       // key= and keys=, as the capture program's --key takes them
-  std::optional<pc::TimeOfDay> time;    // as its --time-of-day takes it
+  std::vector<ScheduledKey> keys;     // key= and keys=, as the capture program's --key takes them
+  std::optional<pc::TimeOfDay> time;  // as its --time-of-day takes it
   Look look = Look::kAuto;
-  uint64_t start = 0;                   // the first frame on screen; 0 for the titles
+  uint64_t start = 0;  // the first frame on screen; 0 for the titles
   bool loop = false;
 };
 

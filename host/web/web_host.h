@@ -107,11 +107,11 @@ class WebHost : public pc::Host {
   int64_t lastYield_ = 0;
 
   PreviewPictures previews_;
-  uint64_t preview_ = 0;         // the frame under the pointer in a drag
-  int64_t previewMoved_ = 0;     // when it last changed
-  bool previewHeld_ = false;     // the run has stopped for the drag
-  uint64_t previewShown_ = 0;    // the frame of the picture the drag shows
-  uint64_t runFrame_ = 0;        // the frame the held run stands at
+  uint64_t preview_ = 0;       // the frame under the pointer in a drag
+  int64_t previewMoved_ = 0;   // when it last changed
+  bool previewHeld_ = false;   // the run has stopped for the drag
+  uint64_t previewShown_ = 0;  // the frame of the picture the drag shows
+  uint64_t runFrame_ = 0;      // the frame the held run stands at
 };
 
 // Each frame's picture as RGBA words, its palette the DAC as the capture program's PNG files
