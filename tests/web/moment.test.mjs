@@ -209,8 +209,11 @@ test('P pauses and goes on; M, the bar\'s sound button and volume, - and + set t
     await page.waitForSelector('#korvid-bar', { visible: true });
     await page.click('#korvid-mute');
     await close(0, 'the sound button');
-    const pressed = () => page.$eval('#korvid-mute', (b) => b.getAttribute('aria-pressed'));
-    assert.equal(await pressed(), 'true');
+    // The button shows it pressed while muted, from the bar's next drawing.
+    const pressed = (on) => waitUntil(page, `the mute button ${on ? '' : 'not '}pressed`,
+      (o) => document.getElementById('korvid-mute').getAttribute('aria-pressed') === String(o),
+      2000, on);
+    await pressed(true);
     // The volume control: a press at its left end is silence, at its right end full.
     const box = await page.$eval('#korvid-volume', (e) => {
       const r = e.getBoundingClientRect();
@@ -219,7 +222,7 @@ test('P pauses and goes on; M, the bar\'s sound button and volume, - and + set t
     await page.mouse.click(box.x + box.width - 1, box.y);
     await waitUntil(page, 'the volume near its end', () =>
       window.korvidAudio.gain.gain.value > 0.9, 2000);
-    assert.equal(await pressed(), 'false');
+    await pressed(false);
     await page.mouse.click(box.x + 1, box.y);
     await close(0, 'the volume at its start');
     // The volume is the page's: kept for the next visit.
