@@ -144,6 +144,8 @@ TEST(PlayerChapters, CaptureFramesTakeChapterNames) {
                         {"credits", 5307, 6739},      {"titles-logo", 1, 1338},
                         {"1339-2338", 1339, 2338},    {"100-logo", 100, 1338},
                         {"grid-3000", 2403, 3000},    {"grid-plasma", 0, 0},
+                        {"1:00-1:10", 4206, 4907},    {"60s-cloud", 4206, 5306},
+                        {"0:19.10-2403", 1339, 2403}, {"1:00-0:59", 0, 0},
                         {"plasmas", 0, 0},            {"plasma-", 0, 0}};
   for (const Case& c : cases) {
     std::vector<std::string> args = {"korvid-capture", "--frames", c.value};
