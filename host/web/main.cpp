@@ -49,6 +49,7 @@ struct Page {
   host::WebHost webHost{console, audio};
   pc::Machine* machine = nullptr;
   int round = 0;
+  host::ShowPlan plan;  // its loop can change while the show runs
 };
 Page* thePage = nullptr;
 host::Look theLook = host::Look::kAuto;
@@ -128,12 +129,11 @@ int RunShow(const host::PageOptions& options, Page& page) {
     page.machine = nullptr;
     page.console.SetKeyboard(nullptr);
   };
-  host::ShowPlan plan;
-  plan.start = options.start;
-  plan.keys = options.keys;  // keys=: the moment's keys, before its frame
-  plan.loop = options.loop;
+  page.plan.start = options.start;
+  page.plan.keys = options.keys;  // keys=: the moment's keys, before its frame
+  page.plan.loop = options.loop;
   page.webHost.KeepGraphics(options.loop);
-  const int code = host::PlayShow(runner, plan, page.console.In(), page.console.Out());
+  const int code = host::PlayShow(runner, page.plan, page.console.In(), page.console.Out());
   // Back at the prompt's place: the cursor blinks where text mode left it.
   page.console.Screen().ShowCursor(true);
   host::page::TextChanged();
@@ -265,6 +265,15 @@ EMSCRIPTEN_KEEPALIVE int korvid_step(int delta) {
   return 1;
 }
 
+// The loop (?loop, or the embedding page's setLoop): read at each round's end.
+EMSCRIPTEN_KEEPALIVE int korvid_set_loop(int on) {
+  if (thePage == nullptr) return 0;
+  thePage->plan.loop = on != 0;
+  thePage->webHost.KeepGraphics(on != 0);
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE int korvid_loop() { return thePage != nullptr && thePage->plan.loop ? 1 : 0; }
+
 EMSCRIPTEN_KEEPALIVE void korvid_visibility(int hidden) {
   if (thePage != nullptr) thePage->webHost.SetHidden(hidden != 0);
 }
@@ -311,6 +320,13 @@ EMSCRIPTEN_KEEPALIVE int korvid_tap_row(int row) {
   if (!choice || !thePage->console.Answer(*choice)) return 0;
   host::page::TextChanged();
   return 1;
+}
+
+// True when row `row` of the text screen is a choice of the question being read, which a tap on
+// it (korvid_tap_row) would answer.
+EMSCRIPTEN_KEEPALIVE int korvid_choice_row(int row) {
+  if (thePage == nullptr || !thePage->console.Reading()) return 0;
+  return host::ChoiceAtRow(thePage->console.Screen(), row) ? 1 : 0;
 }
 
 // True while the show waits for a line to be typed.

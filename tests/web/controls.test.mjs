@@ -240,7 +240,7 @@ function barState(page) {
     const r = bar.getBoundingClientRect();
     return { shown: getComputedStyle(bar).display !== 'none', x: r.left, y: r.top,
              width: r.width, height: r.height,
-             chapters: Array.from(bar.querySelectorAll('.korvid-chapter span'),
+             chapters: Array.from(bar.querySelectorAll('.korvid-chapter button'),
                (e) => e.textContent) };
   });
 }
@@ -264,7 +264,7 @@ test('the bar: chapters to jump to, a frame to jump to, pause with the frame in 
   assert.equal(bar.width, 800);
 
   const plasma = await page.evaluate(() => {
-    const name = Array.from(document.querySelectorAll('.korvid-chapter span'))
+    const name = Array.from(document.querySelectorAll('.korvid-chapter button'))
       .find((e) => e.textContent === 'plasma');
     const r = name.getBoundingClientRect();
     return { x: r.left + r.width / 2, y: r.top + r.height / 2 };

@@ -10,7 +10,7 @@ import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
-const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+export const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 export const pageFile = process.env.KORVID_WEB_PAGE ?? path.join(root, 'build/web/korvid.html');
 // The folder with korvid-capture, korvid.exe and korvid.001 of the native build.
 export const binDir = process.env.KORVID_BIN_DIR ?? path.join(root, 'build/check/bin');
@@ -19,13 +19,14 @@ export function fileUrl(query = '') {
   return pathToFileURL(pageFile).href + query;
 }
 
-// A static server of the page's folder on a free port of 127.0.0.1.
-export async function serve() {
+// A static server of the page's folder on a free port of 127.0.0.1, and of `files` besides
+// ({name: path}), such as a page that embeds it.
+export async function serve(files = {}) {
   const folder = path.dirname(pageFile);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname).slice(1);
-    const file = path.join(folder, name || 'korvid.html');
-    if (!file.startsWith(folder) || !fs.existsSync(file)) {
+    const file = Object.hasOwn(files, name) ? files[name] : path.join(folder, name || 'korvid.html');
+    if ((!Object.hasOwn(files, name) && !file.startsWith(folder)) || !fs.existsSync(file)) {
       response.writeHead(404).end();
       return;
     }
@@ -33,8 +34,10 @@ export async function serve() {
     fs.createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const base = () => `http://127.0.0.1:${server.address().port}/`;
   return {
-    url: (query = '') => `http://127.0.0.1:${server.address().port}/korvid.html${query}`,
+    url: (query = '') => `${base()}korvid.html${query}`,
+    urlOf: (name, query = '') => `${base()}${name}${query}`,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }

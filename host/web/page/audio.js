@@ -1,11 +1,17 @@
 // The music: a context at the mixing rate, so the device's samples play as they are, and blocks
-// scheduled back to back on its clock, in step with the frames on the page's clock. The program
-// reaches it as Module.korvidAudio.
+// scheduled back to back on its clock, in step with the frames on the page's clock; its volume
+// and mute, which every run keeps. The program reaches it as Module.korvidAudio.
 /* exported createAudio */
 function createAudio({ showHint }) {
   const Context = window.AudioContext || window.webkitAudioContext;
   let sound = null;
   let probe;                 // for tests, from the first start on
+  let volume = 1;            // 0 to 1
+  let muted = false;
+  function applyVolume() {
+    // The ear hears loudness about as the square of the gain.
+    if (sound) sound.gain.gain.value = muted ? 0 : volume * volume;
+  }
 
   const audio = {
     present() { return !!Context; },
@@ -19,6 +25,7 @@ function createAudio({ showHint }) {
       analyser.connect(context.destination);
       sound = { context, gain, rate, origin, played: 0,
                 anchor: 0, scheduled: 0, anchored: false, paused: false, anchors: 0 };
+      applyVolume();
       // The seconds of music that have reached the output by now.
       const heard = () => {
         const s = sound;
@@ -110,6 +117,21 @@ function createAudio({ showHint }) {
       sound.context.close().catch(function () {});
       sound = null;
     },
+    // The page's volume (0 to 1) and its mute, for every context; the music goes on unheard,
+    // in step, while muted.
+    volume: () => volume,
+    muted: () => muted,
+    setVolume(value) {
+      volume = Math.min(1, Math.max(0, value));
+      if (volume > 0) muted = false;
+      applyVolume();
+    },
+    toggleMute() {
+      muted = !muted;
+      applyVolume();
+    },
+    // True while the browser holds the music back until a click or a key.
+    held: () => Boolean(sound && !sound.paused && sound.context.state === 'suspended'),
     // For tests: the context, its analyser, the music heard and the blocks' starts.
     probe: () => probe,
   };

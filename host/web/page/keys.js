@@ -1,12 +1,23 @@
 // The keyboards: F11 and Alt+Enter for full screen and F10 for the next look, as in the window;
-// every other key to the show, by its place on the keyboard. A keyboard that names characters,
-// not keys (a phone's), gives no place for a key: Enter and Backspace are known by name, a
-// character is typed by the key that gives it; what a phone's keyboard types into the hidden
-// field goes to the show character by character.
+// Tab for the page's controls (it brings the bar), and Enter and Space for the control that has
+// the focus (the arrows, Home and End too on the strip's slider); every other key to the show,
+// by its place on the keyboard. A keyboard that names characters, not keys (a phone's), gives
+// no place for a key: Enter and Backspace are known by name, a character is typed by the key
+// that gives it; what a phone's keyboard types into the hidden field goes to the show character
+// by character.
 /* exported createKeys */
-function createKeys({ program, screen, audio, fullScreen, running, again, field }) {
+function createKeys({ program, screen, audio, fullScreen, running, again, field, onTab }) {
   const kNamedKeys = { Enter: 'Enter', Backspace: 'Backspace', Escape: 'Escape', ' ': 'Space' };
+  const kSliderKeys = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End'];
   const character = (c) => program.call('character', c.charCodeAt(0)) !== 0;
+  // A key that the control with the focus takes for itself.
+  function controlKey(e) {
+    const control = e.target instanceof Element && e.target !== field &&
+        e.target.closest('button, [role="slider"]');
+    if (!control) return false;
+    if (e.key === 'Enter' || e.key === ' ') return true;
+    return control.getAttribute('role') === 'slider' && kSliderKeys.includes(e.key);
+  }
 
   window.addEventListener('keydown', function (e) {
     audio.gesture();
@@ -23,7 +34,11 @@ function createKeys({ program, screen, audio, fullScreen, running, again, field 
       }
       return;
     }
-    if (!running() || e.target === again) return;
+    if (e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      onTab();
+      return;
+    }
+    if (!running() || e.target === again || controlKey(e)) return;
     let code = e.code;
     const key = e.key || '';
     if (!code && key.length === 1 && !kNamedKeys[key]) {
