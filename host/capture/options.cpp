@@ -222,9 +222,10 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       case kFrames:
         if (!ParseFrameRange(arg, options.frames)) {
-          error = "expected --frames A-B with frame numbers from 1, times or chapters, A not "
-                  "after B, or a chapter, got " + Quoted(arg) + "; the chapters: " +
-                  ChapterNames();
+          error =
+              "expected --frames A-B with frame numbers from 1, times or chapters, A not "
+              "after B, or a chapter, got " +
+              Quoted(arg) + "; the chapters: " + ChapterNames();
           return std::nullopt;
         }
         break;

@@ -1,10 +1,9 @@
 #include "host/web/page_options.h"
 
-
 #include "host/files/long_options.h"
 #include "host/player/chapters.h"
-#include "host/run/run_inputs.h"
 #include "host/player/sound_choice.h"
+#include "host/run/run_inputs.h"
 
 namespace host {
 
