@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -116,7 +116,7 @@ struct Request {
 struct Move {
   uint64_t frame;  // under the pointer
   int64_t at;
-  bool rest;       // the pointer rests here
+  bool rest;  // the pointer rests here
 };
 
 }  // namespace
@@ -192,10 +192,12 @@ int main() {
         requests.push_back({target, host::MonotonicNow()});
         link.RequestJump(target);
         // Landed, and on a little.
-        waitFor([&] {
-          const uint64_t at = link.LastRetrace();
-          return link.Position() == at && at >= target && at < target + 70;
-        }, 5'000'000'000);
+        waitFor(
+            [&] {
+              const uint64_t at = link.LastRetrace();
+              return link.Position() == at && at >= target && at < target + 70;
+            },
+            5'000'000'000);
         if (gaveUp && missed == 0) missed = target;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
       }
@@ -236,11 +238,13 @@ int main() {
         }
         mouse.Button(false, first, y);
         drags.push_back({began, host::MonotonicNow()});
-        waitFor([&] {
-          const uint64_t at = link.LastRetrace();
-          return link.Position() == at && at + 10 >= host::kChapters[c].first &&
-                 at < host::kChapters[c].first + 70;
-        }, 5'000'000'000);
+        waitFor(
+            [&] {
+              const uint64_t at = link.LastRetrace();
+              return link.Position() == at && at + 10 >= host::kChapters[c].first &&
+                     at < host::kChapters[c].first + 70;
+            },
+            5'000'000'000);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
       }
     }
@@ -335,18 +339,22 @@ int main() {
   }
   std::sort(waits.begin(), waits.end());
   const double seconds = Ms(dragging) / 1000;
-  std::printf("drags along the strip from each chapter to the end and back, %zu moves 8 ms "
-              "apart:\n", moves.size());
-  std::printf("  a move to a picture within %llu frames of the pointer's: worst %.1f ms, 99th "
-              "%.1f ms, median %.1f ms\n",
-              static_cast<unsigned long long>(kNear), waits.empty() ? 0 : waits.back(),
-              waits.empty() ? 0 : waits[waits.size() * 99 / 100], Median(waits));
+  std::printf(
+      "drags along the strip from each chapter to the end and back, %zu moves 8 ms "
+      "apart:\n",
+      moves.size());
+  std::printf(
+      "  a move to a picture within %llu frames of the pointer's: worst %.1f ms, 99th "
+      "%.1f ms, median %.1f ms\n",
+      static_cast<unsigned long long>(kNear), waits.empty() ? 0 : waits.back(),
+      waits.empty() ? 0 : waits[waits.size() * 99 / 100], Median(waits));
   std::printf("  a rest to exactly the frame under the pointer: worst %.1f ms, median %.1f ms\n",
               rests.empty() ? 0 : *std::max_element(rests.begin(), rests.end()), Median(rests));
-  std::printf("  pictures on screen while dragging: %.1f a second, %.1f a second within %llu "
-              "frames of the pointer's\n",
-              seconds > 0 ? static_cast<double>(pictures) / seconds : 0,
-              seconds > 0 ? static_cast<double>(goodPictures) / seconds : 0,
-              static_cast<unsigned long long>(kNear));
+  std::printf(
+      "  pictures on screen while dragging: %.1f a second, %.1f a second within %llu "
+      "frames of the pointer's\n",
+      seconds > 0 ? static_cast<double>(pictures) / seconds : 0,
+      seconds > 0 ? static_cast<double>(goodPictures) / seconds : 0,
+      static_cast<unsigned long long>(kNear));
   return 0;
 }

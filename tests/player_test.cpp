@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "host/run/capture_sound.h"
 #include "host/capture/options.h"
-#include "host/player/chapters.h"
 #include "host/frame/frame_state.h"
+#include "host/player/chapters.h"
 #include "host/player/host_keys.h"
 #include "host/player/lead_in.h"
 #include "host/player/moment.h"
 #include "host/player/show_runs.h"
+#include "host/run/capture_sound.h"
 #include "host/run/run_inputs.h"
 #include "host/web/page_options.h"
 #include "pc/program_exit.h"
@@ -101,16 +101,46 @@ TEST(PlayerChapters, PlacesAreChaptersOrFramesOfTheShow) {
   };
   // A time names the frame on screen then: frame n from (n - 1) / 70.086 s on.
   const Case cases[] = {
-      {"titles", 1},      {"plasma", 1339},   {"credits", 5307},  {"1", 1},
-      {"1800", 1800},     {"6739", 6739},     {"0", 0},           {"6740", 0},
-      {"Plasma", 0},      {"", 0},            {"12x", 0},         {"-5", 0},
-      {"60", 60},         {"1:00", 4206},     {"60s", 4206},      {"1:00.5", 4241},
-      {"60.5s", 4241},    {"0:00", 1},        {"0s", 1},          {"0:19.10", 1339},
-      {"0:19.09", 1338},  {"19.0907s", 1338}, {"19.0908s", 1339},  {"1:05", 4556},
-      {"1:36.15", 6739},  {"96.15s", 6739},   {"1:36.16", 0},     {"2:00", 0},
-      {"0:60", 0},        {"1:5", 0},         {"60.5", 0},        {"1:00.", 0},
-      {".5s", 0},         {"s", 0},           {"1:00s", 0},       {"1:00:00", 0},
-      {"+1:00", 0},       {"1:00.1234567891", 0}, {"99999999999s", 0}, {"1000:00", 0},
+      {"titles", 1},
+      {"plasma", 1339},
+      {"credits", 5307},
+      {"1", 1},
+      {"1800", 1800},
+      {"6739", 6739},
+      {"0", 0},
+      {"6740", 0},
+      {"Plasma", 0},
+      {"", 0},
+      {"12x", 0},
+      {"-5", 0},
+      {"60", 60},
+      {"1:00", 4206},
+      {"60s", 4206},
+      {"1:00.5", 4241},
+      {"60.5s", 4241},
+      {"0:00", 1},
+      {"0s", 1},
+      {"0:19.10", 1339},
+      {"0:19.09", 1338},
+      {"19.0907s", 1338},
+      {"19.0908s", 1339},
+      {"1:05", 4556},
+      {"1:36.15", 6739},
+      {"96.15s", 6739},
+      {"1:36.16", 0},
+      {"2:00", 0},
+      {"0:60", 0},
+      {"1:5", 0},
+      {"60.5", 0},
+      {"1:00.", 0},
+      {".5s", 0},
+      {"s", 0},
+      {"1:00s", 0},
+      {"1:00:00", 0},
+      {"+1:00", 0},
+      {"1:00.1234567891", 0},
+      {"99999999999s", 0},
+      {"1000:00", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::ParseShowPlace(c.text).value_or(0), c.frame) << c.text;
@@ -125,8 +155,8 @@ TEST(PlayerChapters, EveryFramesTimePastesBackToThatFrame) {
   for (uint64_t frame = 1; frame <= host::kLastFrame; ++frame) {
     const std::string time = host::ShowTime(frame);
     ASSERT_EQ(host::ParseShowPlace(time).value_or(0), frame) << time;
-    const double seconds = std::stoi(time.substr(0, time.find(':'))) * 60 +
-                           std::stod(time.substr(time.find(':') + 1));
+    const double seconds =
+        std::stoi(time.substr(0, time.find(':'))) * 60 + std::stod(time.substr(time.find(':') + 1));
     ASSERT_GE(seconds + 1e-9, host::FrameSeconds(frame)) << time;
     ASSERT_LT(seconds, host::FrameSeconds(frame + 1)) << time;
   }
@@ -140,11 +170,20 @@ TEST(PlayerChapters, CaptureFramesTakeChapterNames) {
     const char* value;
     uint64_t first, last;  // 0, 0: refused
   };
-  const Case cases[] = {{"plasma", 1339, 2402},       {"plasma-grid", 1339, 3152},
-                        {"credits", 5307, 6739},      {"titles-logo", 1, 1338},
-                        {"1339-2338", 1339, 2338},    {"100-logo", 100, 1338},
-                        {"grid-3000", 2403, 3000},    {"grid-plasma", 0, 0},
-                        {"plasmas", 0, 0},            {"plasma-", 0, 0}};
+  const Case cases[] = {{"plasma", 1339, 2402},
+                        {"plasma-grid", 1339, 3152},
+                        {"credits", 5307, 6739},
+                        {"titles-logo", 1, 1338},
+                        {"1339-2338", 1339, 2338},
+                        {"100-logo", 100, 1338},
+                        {"grid-3000", 2403, 3000},
+                        {"grid-plasma", 0, 0},
+                        {"1:00-1:10", 4206, 4907},
+                        {"60s-cloud", 4206, 5306},
+                        {"0:19.10-2403", 1339, 2403},
+                        {"1:00-0:59", 0, 0},
+                        {"plasmas", 0, 0},
+                        {"plasma-", 0, 0}};
   for (const Case& c : cases) {
     std::vector<std::string> args = {"korvid-capture", "--frames", c.value};
     std::vector<char*> argv;
@@ -170,14 +209,22 @@ TEST(PlayerKeys, LandWhereTheTableSays) {
     uint64_t to;  // 0: nowhere
   };
   const Case cases[] = {
-      {HostAction::kNextChapter, 1, 688},       {HostAction::kNextChapter, 1338, 1339},
-      {HostAction::kNextChapter, 1339, 2403},   {HostAction::kNextChapter, 6000, 0},
-      {HostAction::kChapterStart, 2000, 1339},  {HostAction::kChapterStart, 1479, 1339},
-      {HostAction::kChapterStart, 1478, 688},   {HostAction::kChapterStart, 1339, 688},
-      {HostAction::kChapterStart, 50, 1},       {HostAction::kShowStart, 4000, 1},
-      {HostAction::kStepBack, 1800, 1799},      {HostAction::kStepBack, 1, 1},
-      {HostAction::kStepForward, 1800, 1801},   {HostAction::kPause, 1800, 0},
-      {HostAction::kMute, 1800, 0},             {HostAction::kVolumeUp, 1800, 0},
+      {HostAction::kNextChapter, 1, 688},
+      {HostAction::kNextChapter, 1338, 1339},
+      {HostAction::kNextChapter, 1339, 2403},
+      {HostAction::kNextChapter, 6000, 0},
+      {HostAction::kChapterStart, 2000, 1339},
+      {HostAction::kChapterStart, 1479, 1339},
+      {HostAction::kChapterStart, 1478, 688},
+      {HostAction::kChapterStart, 1339, 688},
+      {HostAction::kChapterStart, 50, 1},
+      {HostAction::kShowStart, 4000, 1},
+      {HostAction::kStepBack, 1800, 1799},
+      {HostAction::kStepBack, 1, 1},
+      {HostAction::kStepForward, 1800, 1801},
+      {HostAction::kPause, 1800, 0},
+      {HostAction::kMute, 1800, 0},
+      {HostAction::kVolumeUp, 1800, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::HostActionTarget(c.action, c.from).value_or(0), c.to)
@@ -288,8 +335,8 @@ class PlayerHost : public pc::Host, public pc::SoundOutput {
     const auto step = lead.Retrace(machine);
     if (step == host::LeadIn::Step::kVirtual) return;
     if (live_ == 0) {
-      arrivals.push_back({round_, machine.Frame(), state_->PictureCrc(), state_->DacCrc(),
-                          musicFrame_, {}, {}});
+      arrivals.push_back(
+          {round_, machine.Frame(), state_->PictureCrc(), state_->DacCrc(), musicFrame_, {}, {}});
     }
     if (step == host::LeadIn::Step::kArrived) lead.GoLive();
     arrivals.back().pictures.push_back(state_->PictureCrc());
@@ -519,9 +566,9 @@ TEST(PlayerMoment, KeysAreNamedAsKeyTakesThem) {
     const char* list;
     const char* said;
   };
-  for (const Wrong& w : {Wrong{"1391,", "keys=\"1391,\": a comma ends the list"},
-                         Wrong{"1391,,5", "got \"\""}, Wrong{"0", "got \"0\""},
-                         Wrong{"12:nokey", "unknown key name \"nokey\""}}) {
+  for (const Wrong& w :
+       {Wrong{"1391,", "keys=\"1391,\": a comma ends the list"}, Wrong{"1391,,5", "got \"\""},
+        Wrong{"0", "got \"0\""}, Wrong{"12:nokey", "unknown key name \"nokey\""}}) {
     EXPECT_FALSE(host::ParseKeyList(w.list, keys, error)) << w.list;
     EXPECT_NE(error.find(w.said), std::string::npos) << w.list << ": " << error;
   }
@@ -530,10 +577,10 @@ TEST(PlayerMoment, KeysAreNamedAsKeyTakesThem) {
     pc::KeyStroke key;
     const char* name;
   };
-  for (const Stroke& k : {Stroke{{0x39, ' '}, "space"}, Stroke{{0x1E, 'A'}, "a"},
-                          Stroke{{0x1E, 0x01}, "a"}, Stroke{{0x48, 0}, "up"},
-                          Stroke{{0x1C, 0x0D}, "enter"}, Stroke{{0x0C, '-'}, "space"},
-                          Stroke{{0x44, 0}, "f10"}, Stroke{{0x0B, '0'}, "0"}}) {
+  for (const Stroke& k :
+       {Stroke{{0x39, ' '}, "space"}, Stroke{{0x1E, 'A'}, "a"}, Stroke{{0x1E, 0x01}, "a"},
+        Stroke{{0x48, 0}, "up"}, Stroke{{0x1C, 0x0D}, "enter"}, Stroke{{0x0C, '-'}, "space"},
+        Stroke{{0x44, 0}, "f10"}, Stroke{{0x0B, '0'}, "0"}}) {
     EXPECT_EQ(host::KeyStrokeName(k.key), k.name) << k.name;
   }
   host::TakenKeys taken;
@@ -595,7 +642,8 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
       {"korvid-capture --chapters", 0, table, ""},
       {"korvid.exe --chapters", 0, table, ""},
       {"korvid.exe --start nowhere", 64, "",
-       "--start \"nowhere\": expected a frame from 1 to 6739, a time to 1:36.15 (as 1:00.5 or 60s)"},
+       "--start \"nowhere\": expected a frame from 1 to 6739, a time to 1:36.15 (as 1:00.5 or "
+       "60s)"},
       {"korvid.exe --start 0", 64, "", "titles, logo, plasma, grid, scroller, cloud, credits"},
       {"korvid.exe --start 1:36.16", 64, "", "--start \"1:36.16\": expected a frame"},
       {"korvid.exe --start plasma --start grid", 64, "",

@@ -136,9 +136,9 @@ TEST_F(WindowRun, AMouseMoveShowsTheBarWhichNoScreenshotHolds) {
   };
   // A pointer that was over the window as it opened shows the bar too: gone 2 s after.
   display.Run("xdotool mousemove --window " + window + " 400 300");
-  ASSERT_TRUE(test::WaitFor("the frame's own foot", milliseconds(5000),
-                            [&] { return footShown("before.png") == foot; }))
-      << WhatWasSeen(dir);
+  ASSERT_TRUE(test::WaitFor("the frame's own foot", milliseconds(5000), [&] {
+    return footShown("before.png") == foot;
+  })) << WhatWasSeen(dir);
   display.Run("xdotool mousemove --window " + window + " 420 310");
   ASSERT_TRUE(test::WaitFor("the bar at the window's foot", test::kEndBound, [&] {
     const auto shown = footShown("with.png");
@@ -149,9 +149,9 @@ TEST_F(WindowRun, AMouseMoveShowsTheBarWhichNoScreenshotHolds) {
   ASSERT_TRUE(saved);
   EXPECT_TRUE(saved->rgb == looked) << "the screen's picture is not the frame as the look draws it";
   EXPECT_EQ(test::ReadFileBytes(Saved(dir, held)), test::ReadFileBytes(expected.dir / "f.png"));
-  ASSERT_TRUE(test::WaitFor("the bar gone", milliseconds(5000),
-                            [&] { return footShown("after.png") == foot; }))
-      << WhatWasSeen(dir);
+  ASSERT_TRUE(test::WaitFor("the bar gone", milliseconds(5000), [&] {
+    return footShown("after.png") == foot;
+  })) << WhatWasSeen(dir);
   show.Signal(SIGTERM);
   ASSERT_TRUE(show.Wait(test::kEndBound));
 }
@@ -193,19 +193,19 @@ TEST_F(WindowRun, ADragAlongTheStripShowsTheFramesUnderThePointerAndLandsWhereLe
   const int restX = bar.XOf(800);
   const uint64_t rest = bar.FrameAt(restX);
   // Resting, the frame under the pointer comes exactly: the screen shows it.
-  const auto expected = test::RunCapture(
-      {"--time-of-day", kTime, "--png", std::to_string(rest) + ":rest.png"});
+  const auto expected =
+      test::RunCapture({"--time-of-day", kTime, "--png", std::to_string(rest) + ":rest.png"});
   ASSERT_EQ(expected.exitCode, 0) << expected.err;
   const auto indexed = test::ReadIndexedPng(expected.dir / "rest.png");
   ASSERT_TRUE(indexed);
   const auto looked = test::LookedScreen(*indexed, host::Look::kAuto, 800, 600);
-  ASSERT_TRUE(test::WaitFor("frame " + std::to_string(rest) + " under the resting pointer",
-                            test::kEndBound, [&] {
-                              const auto shot = test::Screenshot(display, window, dir / "rest.png");
-                              return shot && std::equal(shot->rgb.begin(),
-                                                        shot->rgb.begin() + bar.Y() * 800 * 3,
-                                                        looked.begin());
-                            }))
+  ASSERT_TRUE(test::WaitFor(
+      "frame " + std::to_string(rest) + " under the resting pointer", test::kEndBound,
+      [&] {
+        const auto shot = test::Screenshot(display, window, dir / "rest.png");
+        return shot &&
+               std::equal(shot->rgb.begin(), shot->rgb.begin() + bar.Y() * 800 * 3, looked.begin());
+      }))
       << WhatWasSeen(dir);
   const int endX = bar.XOf(3500);
   move(endX);
@@ -223,8 +223,8 @@ TEST_F(WindowRun, ADragAlongTheStripShowsTheFramesUnderThePointerAndLandsWhereLe
   EXPECT_EQ(SaveFrame(window, dir), landed) << "not held where it was let go";
   show.Signal(SIGTERM);
   ASSERT_TRUE(show.Wait(test::kEndBound));
-  const auto there = test::RunCapture(
-      {"--time-of-day", kTime, "--png", std::to_string(landed) + ":landed.png"});
+  const auto there =
+      test::RunCapture({"--time-of-day", kTime, "--png", std::to_string(landed) + ":landed.png"});
   ASSERT_EQ(there.exitCode, 0) << there.err;
   EXPECT_EQ(test::ReadFileBytes(Saved(dir, landed)), test::ReadFileBytes(there.dir / "landed.png"));
 }
@@ -240,10 +240,10 @@ TEST_F(WindowRun, AStartWithKeysIsTheCaptureProgramsMomentAndF12NamesItsKeys) {
   constexpr const char* kTime = "12:00:00.00";
   auto env = PicturesIn(dir);
   env.push_back(std::string("KORVID_TEST_TIME_OF_DAY=") + kTime);
-  StartShow(show, dir, "SDL_RENDER_DRIVER",
-            {"--sound", "none", "--start", "1672", "--key", "1391", "--key", "1460:up", "--key",
-             "1502"},
-            env);
+  StartShow(
+      show, dir, "SDL_RENDER_DRIVER",
+      {"--sound", "none", "--start", "1672", "--key", "1391", "--key", "1460:up", "--key", "1502"},
+      env);
   std::string window;
   ASSERT_TRUE(test::WaitForWindow(display, window)) << WhatWasSeen(dir);
   test::Key(display, window, "p");
@@ -274,7 +274,8 @@ TEST_F(WindowRun, AStartWithKeysIsTheCaptureProgramsMomentAndF12NamesItsKeys) {
   ASSERT_NE(later.find(start + " --key "), std::string::npos) << later;
   // The keys as the line names them, given to the capture program.
   std::vector<std::string> args = {"--time-of-day", kTime};
-  for (size_t at = later.find("--key "); at != std::string::npos; at = later.find("--key ", at + 1)) {
+  for (size_t at = later.find("--key "); at != std::string::npos;
+       at = later.find("--key ", at + 1)) {
     const size_t from = at + 6;
     const size_t to = later.find_first_of(" )", from);
     args.insert(args.end(), {"--key", later.substr(from, to - from)});
@@ -282,18 +283,20 @@ TEST_F(WindowRun, AStartWithKeysIsTheCaptureProgramsMomentAndF12NamesItsKeys) {
   ASSERT_EQ(args.size(), 2u + 2 * 4) << later;
   EXPECT_NE(args.back().find(":a"), std::string::npos) << "the key typed: " << later;
   for (const uint64_t frame : {first, second}) {
-    args.insert(args.end(), {"--png", std::to_string(frame) + ":f" + std::to_string(frame) + ".png"});
+    args.insert(args.end(),
+                {"--png", std::to_string(frame) + ":f" + std::to_string(frame) + ".png"});
   }
   const auto expected = test::RunCapture(args);
   ASSERT_EQ(expected.exitCode, 0) << expected.err;
-  const auto withoutKeys = test::RunCapture(
-      {"--time-of-day", kTime, "--png", std::to_string(first) + ":plain.png"});
+  const auto withoutKeys =
+      test::RunCapture({"--time-of-day", kTime, "--png", std::to_string(first) + ":plain.png"});
   for (const uint64_t frame : {first, second}) {
     EXPECT_EQ(test::ReadFileBytes(Saved(dir, frame)),
               test::ReadFileBytes(expected.dir / ("f" + std::to_string(frame) + ".png")))
         << "frame " << frame << " is not the capture program's with the keys F12 named";
   }
-  EXPECT_NE(test::ReadFileBytes(Saved(dir, first)), test::ReadFileBytes(withoutKeys.dir / "plain.png"))
+  EXPECT_NE(test::ReadFileBytes(Saved(dir, first)),
+            test::ReadFileBytes(withoutKeys.dir / "plain.png"))
       << "the keys change nothing here: not a case";
 }
 

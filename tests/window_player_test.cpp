@@ -46,8 +46,8 @@ TEST(WindowPlayerBar, StandsInTheBlackBelowThePictureWhereThereIsRoomElseOverIts
     int x, y, barWidth, barHeight;
   };
   const Case cases[] = {
-      {1024, 900, 0, 834, 1024, 35},     // 66 rows of black below the picture
-      {1280, 1024, 0, 989, 1280, 35},    // 32 rows: too few
+      {1024, 900, 0, 834, 1024, 35},      // 66 rows of black below the picture
+      {1280, 1024, 0, 989, 1280, 35},     // 32 rows: too few
       {1920, 1080, 240, 1010, 1440, 70},  // none, and a bar of two units
       {3840, 2160, 480, 2020, 2880, 140},
   };
@@ -169,7 +169,8 @@ TEST(WindowOverlayLayer, TextIsTheMachinesFontAndLayersBlendByTheirAlpha) {
       const bool on = (bits & (0x80 >> col)) != 0;
       for (int dy = 0; dy < 2; ++dy) {
         for (int dx = 0; dx < 2; ++dx) {
-          const uint32_t p = layer.pixels[static_cast<size_t>(3 + row * 2 + dy) * 32 + 2 + col * 2 + dx];
+          const uint32_t p =
+              layer.pixels[static_cast<size_t>(3 + row * 2 + dy) * 32 + 2 + col * 2 + dx];
           ASSERT_EQ(p, on ? 0xFF102030u : 0u) << row << "," << col;
         }
       }
@@ -210,9 +211,9 @@ TEST(WindowPreviews, KeepEveryThirtySecondFrameOfOneRoundAndGiveTheNearest) {
   struct Case {
     uint64_t frame, within, nearest;  // 0: none
   };
-  for (const Case c : {Case{70, 16, 64}, Case{81, 16, 96}, Case{80, 16, 64}, Case{1, 16, 0},
-                       Case{16, 16, 32}, Case{120, 16, 0}, Case{112, 16, 96},
-                       Case{113, 16, 0}, Case{15, 16, 0}}) {
+  for (const Case c :
+       {Case{70, 16, 64}, Case{81, 16, 96}, Case{80, 16, 64}, Case{1, 16, 0}, Case{16, 16, 32},
+        Case{120, 16, 0}, Case{112, 16, 96}, Case{113, 16, 0}, Case{15, 16, 0}}) {
     const bool found = previews.Nearest(c.frame, c.within, out);
     EXPECT_EQ(found ? out.frame : 0, c.nearest) << c.frame;
     if (found) {
@@ -373,7 +374,8 @@ TEST_F(WindowPlayerRun, AStepPastTheLastFrameStaysPausedThere) {
   EXPECT_EQ(shown.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
   EXPECT_TRUE(link.PendingWindowWish() == std::nullopt) << "the window stays open";
   link.Release();
-  ASSERT_TRUE(Until([&] { return shown.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(
+      Until([&] { return shown.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_EQ(shown.get(), 0);
 }
 

@@ -25,8 +25,18 @@ bool ParseFrameFile(std::string_view text, FrameFile& out) {
   return ParseFrame(text.substr(0, colon), out.frame);
 }
 
-// A-B, each a frame number or a chapter's name (from its first frame, to its last), or the
-// name of one chapter alone.
+// A frame number, or a time as the window's --start takes it (1:00, 60s): the frame on screen
+// then.
+bool ParseFrameOrTime(std::string_view text, uint64_t& frame) {
+  if (ParseFrame(text, frame)) return true;
+  if (text.find(':') == std::string_view::npos && !text.ends_with('s')) return false;
+  const auto place = ParseShowPlace(text);
+  if (place) frame = *place;
+  return place.has_value();
+}
+
+// A-B, each a frame number, a time or a chapter's name (from its first frame, to its last), or
+// the name of one chapter alone.
 bool ParseFrameRange(std::string_view text, FrameRange& out) {
   if (const auto chapter = ChapterNamed(text)) {
     out.first = kChapters[*chapter].first;
@@ -39,12 +49,12 @@ bool ParseFrameRange(std::string_view text, FrameRange& out) {
   const std::string_view to = text.substr(dash + 1);
   if (const auto chapter = ChapterNamed(from)) {
     out.first = kChapters[*chapter].first;
-  } else if (!ParseFrame(from, out.first)) {
+  } else if (!ParseFrameOrTime(from, out.first)) {
     return false;
   }
   if (const auto chapter = ChapterNamed(to)) {
     out.last = ChapterLast(*chapter);
-  } else if (!ParseFrame(to, out.last)) {
+  } else if (!ParseFrameOrTime(to, out.last)) {
     return false;
   }
   return out.first <= out.last;
@@ -90,9 +100,9 @@ std::string CaptureUsage() {
          "                        timed to the run without keys (not with --key)\n"
          "  --flashes FILE        the run's flashes by WCAG 2.3.1, a CSV line a second\n"
          "  --frames A-B          --wav, --video and --captions hold frames A to B; the run\n"
-         "                        stops after B; A and B frame numbers or chapters (from a\n"
-         "                        chapter's first frame, to its last), or one chapter alone:\n"
-         "                        --frames plasma\n"
+         "                        stops after B; A and B frame numbers, times (1:00, 60s)\n"
+         "                        or chapters (from a chapter's first frame, to its last), or\n"
+         "                        one chapter alone: --frames plasma\n"
          "  --chapters            lists the chapters: name, first frame, time; nothing runs\n"
          "  --dir DIR             the show's folder; output files stay relative to where you are\n"
          "  --help, --version     this text, or the version, and nothing else\n"
@@ -212,9 +222,10 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         break;
       case kFrames:
         if (!ParseFrameRange(arg, options.frames)) {
-          error = "expected --frames A-B with frame numbers from 1 or chapters, A not after B, "
-                  "or a chapter, got " + Quoted(arg) + "; the chapters: " +
-                  ChapterNames();
+          error =
+              "expected --frames A-B with frame numbers from 1, times or chapters, A not "
+              "after B, or a chapter, got " +
+              Quoted(arg) + "; the chapters: " + ChapterNames();
           return std::nullopt;
         }
         break;

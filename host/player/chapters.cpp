@@ -45,8 +45,7 @@ uint64_t FrameAtSeconds(uint64_t whole, uint64_t fraction, size_t decimals) {
 }
 
 // SECONDS[.FRACTION] as the digits stand, the fraction at most kMostDecimals long.
-std::optional<uint64_t> FrameAtDecimal(uint64_t minutes, std::string_view seconds,
-                                       bool twoDigits) {
+std::optional<uint64_t> FrameAtDecimal(uint64_t minutes, std::string_view seconds, bool twoDigits) {
   const auto dot = seconds.find('.');
   const std::string_view whole = seconds.substr(0, dot);
   const std::string_view fraction =
@@ -54,9 +53,8 @@ std::optional<uint64_t> FrameAtDecimal(uint64_t minutes, std::string_view second
   uint64_t wholeValue = 0;
   uint64_t fractionValue = 0;
   if (!AllDigits(whole) || (twoDigits && whole.size() != 2) ||
-      (dot != std::string_view::npos && !AllDigits(fraction)) ||
-      fraction.size() > kMostDecimals || whole.size() > 5 ||
-      !ParseWholeNumber(whole, wholeValue) ||
+      (dot != std::string_view::npos && !AllDigits(fraction)) || fraction.size() > kMostDecimals ||
+      whole.size() > 5 || !ParseWholeNumber(whole, wholeValue) ||
       (!fraction.empty() && !ParseWholeNumber(fraction, fractionValue))) {
     return std::nullopt;
   }

@@ -71,8 +71,7 @@ std::optional<uint64_t> HostActionTarget(HostAction action, uint64_t frame) {
     case HostAction::kPause:
     case HostAction::kMute:
     case HostAction::kVolumeUp:
-    case HostAction::kVolumeDown:
-      break;
+    case HostAction::kVolumeDown: break;
   }
   return std::nullopt;
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
+#include "host/frame/retrace_clock.h"
 #include "host/player/chapters.h"
 #include "host/player/host_keys.h"
-#include "host/frame/retrace_clock.h"
 #include "host/window/screenshot.h"
 #include "host/window/sdl_keys.h"
 #include "pc/program_exit.h"
@@ -41,7 +41,8 @@ int DisplayLoop::Run(const std::function<int()>& show) {
       if (left <= 0) EndNow();
       timeout = static_cast<int>(left / 1'000'000 + 1);
     }
-    if (const int overlay = OverlayTimeoutMs(); overlay >= 0 && (timeout < 0 || overlay < timeout)) {
+    if (const int overlay = OverlayTimeoutMs();
+        overlay >= 0 && (timeout < 0 || overlay < timeout)) {
       timeout = overlay;
     }
     // On X11 the link's wait sleeps beside the X connection, so a frame wakes this thread
@@ -142,12 +143,14 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (window_ && event.button.windowID == window_->Id() && event.button.button == SDL_BUTTON_LEFT) {
+      if (window_ && event.button.windowID == window_->Id() &&
+          event.button.button == SDL_BUTTON_LEFT) {
         PointerPressed(event.button.x, event.button.y, event.button.clicks);
       }
       break;
     case SDL_MOUSEBUTTONUP:
-      if (window_ && event.button.windowID == window_->Id() && event.button.button == SDL_BUTTON_LEFT) {
+      if (window_ && event.button.windowID == window_->Id() &&
+          event.button.button == SDL_BUTTON_LEFT) {
         PointerReleased(event.button.x, event.button.y);
       }
       break;
@@ -200,9 +203,7 @@ void DisplayLoop::PlayerKey(HostAction action, bool repeat) {
       if (!repeat) SoundKey(action);
       return;
     case HostAction::kVolumeUp:
-    case HostAction::kVolumeDown:
-      SoundKey(action);
-      return;
+    case HostAction::kVolumeDown: SoundKey(action); return;
     case HostAction::kStepBack:
       break;
     default:
@@ -237,7 +238,8 @@ void DisplayLoop::SoundKey(HostAction action) {
   if (audio_ == nullptr) return;
   if (action == HostAction::kMute) {
     audio_->SetMuted(!audio_->Muted());
-    Say(audio_->Muted() ? "sound off" : "sound on, volume " + std::to_string(audio_->Volume()) + "%");
+    Say(audio_->Muted() ? "sound off"
+                        : "sound on, volume " + std::to_string(audio_->Volume()) + "%");
     return;
   }
   // In tens of percent; a volume key also brings the sound back.

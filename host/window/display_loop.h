@@ -101,10 +101,10 @@ class DisplayLoop {
   std::unique_ptr<DisplayFrame> preview_;  // a drag's picture, from the previews
   PlayerOverlay overlay_;
   struct Drag {
-    uint64_t frame = 0;      // under the pointer
-    int64_t moved = 0;       // when it last moved
-    bool settled = false;    // the frame under it asked for exactly since
-    bool wasHeld = false;    // the show was paused before
+    uint64_t frame = 0;    // under the pointer
+    int64_t moved = 0;     // when it last moved
+    bool settled = false;  // the frame under it asked for exactly since
+    bool wasHeld = false;  // the show was paused before
   };
   std::optional<Drag> drag_;
   std::deque<std::string> momentKeys_;  // of each F12 press whose result has not come yet

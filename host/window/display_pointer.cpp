@@ -50,15 +50,9 @@ void DisplayLoop::PointerPressed(int x, int y, int clicks) {
     case PlayerBar::Part::kStrip:
       if (window_->Shown() != nullptr) BeginDrag(overlay_.Bar().FrameAt(px));
       break;
-    case PlayerBar::Part::kPause:
-      TogglePause();
-      break;
-    case PlayerBar::Part::kLook:
-      NextLook();
-      break;
-    case PlayerBar::Part::kFullScreen:
-      window_->ToggleFullScreen();
-      break;
+    case PlayerBar::Part::kPause: TogglePause(); break;
+    case PlayerBar::Part::kLook: NextLook(); break;
+    case PlayerBar::Part::kFullScreen: window_->ToggleFullScreen(); break;
     case PlayerBar::Part::kNone:
       if (clicks == 2 && !overlay_.Bar().Contains(px, py)) window_->ToggleFullScreen();
       break;

@@ -9,13 +9,14 @@ namespace host {
 namespace {
 
 #define KORVID_OVERLAY_GL_FUNCTIONS(X)                                                         \
-  X(glActiveTexture) X(glAttachShader) X(glBindTexture) X(glBindVertexArray) X(glBlendFunc)  \
-  X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glDeleteProgram)                 \
-  X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisable) X(glDrawArrays) \
-  X(glEnable) X(glGenTextures) X(glGenVertexArrays) X(glGetProgramiv) X(glGetShaderiv)       \
-  X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glShaderSource)                \
-  X(glTexImage2D) X(glTexParameteri) X(glUniform1i) X(glUniform2i) X(glUseProgram)           \
-  X(glViewport)
+  X(glActiveTexture)                                                                           \
+  X(glAttachShader) X(glBindTexture) X(glBindVertexArray) X(glBlendFunc) X(glCompileShader)    \
+      X(glCreateProgram) X(glCreateShader) X(glDeleteProgram) X(glDeleteShader)                \
+          X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisable) X(glDrawArrays) X(glEnable) \
+              X(glGenTextures) X(glGenVertexArrays) X(glGetProgramiv) X(glGetShaderiv)         \
+                  X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glShaderSource)  \
+                      X(glTexImage2D) X(glTexParameteri) X(glUniform1i) X(glUniform2i)         \
+                          X(glUseProgram) X(glViewport)
 
 // A triangle over the viewport; each pixel the layer's texel there. The texture holds the
 // layer's words as bytes (blue, green, red, alpha on a little-endian machine), read back in order.
@@ -48,8 +49,8 @@ std::unique_ptr<GlOverlay> GlOverlay::Make(GetProc getProc, bool es) {
   overlay->gl_ = std::make_unique<Functions>();
   Functions& gl = *overlay->gl_;
   bool complete = true;
-#define KORVID_OVERLAY_GL_LOAD(name)                                  \
-  gl.name = reinterpret_cast<decltype(&::name)>(getProc(#name));      \
+#define KORVID_OVERLAY_GL_LOAD(name)                             \
+  gl.name = reinterpret_cast<decltype(&::name)>(getProc(#name)); \
   complete = complete && gl.name != nullptr;
   KORVID_OVERLAY_GL_FUNCTIONS(KORVID_OVERLAY_GL_LOAD)
 #undef KORVID_OVERLAY_GL_LOAD

@@ -13,8 +13,18 @@ namespace host {
 namespace {
 
 enum {
-  kHelp = 1000, kVersion, kSound, kFullScreen, kWindow, kScale, kLook, kDir, kChapterList,
-  kStart, kKey, kLoop
+  kHelp = 1000,
+  kVersion,
+  kSound,
+  kFullScreen,
+  kWindow,
+  kScale,
+  kLook,
+  kDir,
+  kChapterList,
+  kStart,
+  kKey,
+  kLoop
 };
 
 const option kLong[] = {{"help", no_argument, nullptr, kHelp},

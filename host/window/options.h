@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "host/look/look.h"
+#include "host/look/sharp_layout.h"
 #include "host/player/moment.h"
 #include "host/player/sound_choice.h"
-#include "host/look/sharp_layout.h"
 
 namespace host {
 

@@ -54,8 +54,8 @@ uint32_t Faded(uint32_t argb, int opacity) {
   return (alpha << 24) | (argb & 0xFFFFFFu);
 }
 
-void BlendLayers(const std::vector<OverlayLayer>& layers, uint32_t* out, ptrdiff_t pitch,
-                 int width, int height) {
+void BlendLayers(const std::vector<OverlayLayer>& layers, uint32_t* out, ptrdiff_t pitch, int width,
+                 int height) {
   for (const OverlayLayer& layer : layers) {
     const int left = std::max(layer.x, 0);
     const int right = std::min(layer.x + layer.width, width);

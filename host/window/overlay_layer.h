@@ -43,7 +43,7 @@ uint32_t Faded(uint32_t argb, int opacity);
 
 // The layers over an output of ARGB pixels (rows `pitch` pixels apart, width x height), each
 // where it lies, cut to the output. What lay beneath is not kept.
-void BlendLayers(const std::vector<OverlayLayer>& layers, uint32_t* out, ptrdiff_t pitch,
-                 int width, int height);
+void BlendLayers(const std::vector<OverlayLayer>& layers, uint32_t* out, ptrdiff_t pitch, int width,
+                 int height);
 
 }  // namespace host

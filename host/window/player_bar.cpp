@@ -74,8 +74,8 @@ uint64_t PlayerBar::FrameAt(int x) const {
 int PlayerBar::XOf(uint64_t frame) const {
   frame = std::clamp<uint64_t>(frame, 1, kLastFrame);
   const auto last = static_cast<uint64_t>(std::max(strip_.width - 1, 0));
-  return x_ + strip_.x + static_cast<int>(((frame - 1) * last + (kLastFrame - 1) / 2) /
-                                          (kLastFrame - 1));
+  return x_ + strip_.x +
+         static_cast<int>(((frame - 1) * last + (kLastFrame - 1) / 2) / (kLastFrame - 1));
 }
 
 OverlayLayer PlayerBar::Draw(const BarState& state, Part hover) const {
@@ -91,8 +91,8 @@ OverlayLayer PlayerBar::Draw(const BarState& state, Part hover) const {
   const int textY = strip_.y + (strip_.height - 8 * u) / 2;
   for (size_t i = 0; i < kChapterCount; ++i) {
     const int left = XOf(kChapters[i].first) - x_;
-    const int right = i + 1 < kChapterCount ? XOf(kChapters[i + 1].first) - x_
-                                            : strip_.x + strip_.width;
+    const int right =
+        i + 1 < kChapterCount ? XOf(kChapters[i + 1].first) - x_ : strip_.x + strip_.width;
     if (i > 0) layer.Fill(left, strip_.y, u, strip_.height, kBoundary);
     const std::string name(kChapters[i].name);
     const int room = right - left - 2 * u;

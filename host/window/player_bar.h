@@ -12,7 +12,7 @@ namespace host {
 struct BarState {
   uint64_t frame = 1;  // the position: the frame on screen, or under the pointer in a drag
   bool paused = false;
-  std::string look;    // the look's word: "auto", "sharp", "vga"
+  std::string look;  // the look's word: "auto", "sharp", "vga"
 };
 
 // The window's player bar, as the page's: the chapter strip (each chapter's name over its part,
@@ -47,7 +47,9 @@ class PlayerBar {
  private:
   struct Box {
     int x = 0, y = 0, width = 0, height = 0;  // in the bar's own coordinates
-    bool Has(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    bool Has(int px, int py) const {
+      return px >= x && px < x + width && py >= y && py < y + height;
+    }
   };
 
   int unit_ = 1;

@@ -15,8 +15,7 @@ bool PreviewFrames::Wants(uint64_t frame) const {
   return kept_.find(frame) == kept_.end();
 }
 
-void PreviewFrames::Keep(uint64_t frame, const pc::Vga::Picture& picture,
-                         const pc::Vga::Dac& dac) {
+void PreviewFrames::Keep(uint64_t frame, const pc::Vga::Picture& picture, const pc::Vga::Dac& dac) {
   auto kept = std::make_unique<Kept>();
   kept->picture = picture;
   kept->dac = dac;

@@ -511,8 +511,7 @@ void VideoWindow::ToPixels(int x, int y, int& px, int& py) const {
   int height = 0;
   SDL_GetWindowSize(window_.get(), &width, &height);
   px = width > 0 && outputWidth_ > 0 ? static_cast<int>(int64_t{x} * outputWidth_ / width) : x;
-  py = height > 0 && outputHeight_ > 0 ? static_cast<int>(int64_t{y} * outputHeight_ / height)
-                                       : y;
+  py = height > 0 && outputHeight_ > 0 ? static_cast<int>(int64_t{y} * outputHeight_ / height) : y;
 }
 
 void VideoWindow::WantPointer(bool wanted) {

@@ -179,7 +179,7 @@ class VideoWindow {
     SDL_Rect area;
     std::vector<uint32_t> pixels;
   };
-  std::vector<Kept> underOverlay_;  // the CPU's: what the scaler drew under the overlay
+  std::vector<Kept> underOverlay_;        // the CPU's: what the scaler drew under the overlay
   std::vector<Texture> overlayTextures_;  // SDL's renderers': one a layer
   bool pointerWanted_ = false;
   SharpLayout layout_{};
