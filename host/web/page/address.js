@@ -5,6 +5,7 @@
 /* exported createAddress */
 function createAddress({ player, running, frame }) {
   let written = null;        // the fragment this page wrote while paused
+  let known = location.hash; // the fragment as the page last saw it or wrote it
 
   const pairs = (text) => text.split('&').filter((pair) => pair !== '');
   const placeOf = (pair) => ['start', 't', 'keys'].includes(pair.split('=')[0]);
@@ -15,6 +16,7 @@ function createAddress({ player, running, frame }) {
   }
   function setHash(hash) {
     const address = location.pathname + (hash ? queryForMoment() : location.search) + hash;
+    known = hash;
     try {
       history.replaceState(history.state, '', address);
     } catch {
@@ -26,15 +28,21 @@ function createAddress({ player, running, frame }) {
     const keys = player.momentKeys();
     return '#t=' + frame() + (keys ? '&keys=' + keys : '');
   }
-  window.addEventListener('hashchange', function () {
-    if (!/(^#|&)t=/.test(location.hash) || !player.ready() || location.hash === written) return;
-    player.jumpMoment(location.hash.substring(1));
-  });
+  // A moment put into the address from outside (typed, a link within the page) jumps there,
+  // whether the hashchange event or the page's next frame sees it first.
+  function take(hash) {
+    if (hash === known) return false;
+    known = hash;
+    if (!/(^#|&)t=/.test(hash) || !player.ready()) return false;
+    player.jumpMoment(hash.substring(1));
+    return true;
+  }
+  window.addEventListener('hashchange', function () { take(location.hash); });
 
   return {
     // Once a frame: the moment on screen in the address while paused, and out of it after.
     follow() {
-      if (!player.ready() || player.previewing()) return;
+      if (!player.ready() || player.previewing() || take(location.hash)) return;
       const paused = running() && player.paused();
       if (paused && frame() > 0) {
         const hash = moment();
