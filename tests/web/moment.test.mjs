@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import {
-  capture, expectCapture, launch, openPlayer, serve, waitForFrame, waitUntil,
+  capture, expectCapture, keepFrameAt, launch, openPlayer, serve, waitForFrame, waitUntil,
 } from './support.mjs';
 
 let chrome;
@@ -63,9 +63,12 @@ test('three keys in the plasma, then P: the address and the copied link carry th
     await page.keyboard.press('Equal');
   }
   await waitForFrame(page, 1470);
+  await keepFrameAt(page, 'keydown');
   await page.keyboard.press('KeyP');
+  // The show holds after the frame it was making at the key, and the address names that.
   await waitUntil(page, 'the pause, and the moment in the address',
-    () => _korvid_paused() === 1 && /^#t=\d+&keys=/.test(location.hash) &&
+    () => _korvid_paused() === 1 && window.korvidFrame > window.korvidFrameAt &&
+      /^#t=\d+&keys=/.test(location.hash) &&
       location.hash.startsWith(`#t=${window.korvidFrame}&`), 10000);
   const paused = await page.evaluate(() => {
     const canvas = document.getElementById('korvid-picture');
@@ -120,10 +123,11 @@ test('a moment put into the address jumps there with its keys; the address of a 
   await waitForFrame(page, 2420);
   await page.evaluate(() => { location.hash = '#t=1500&keys=1391,1460:up'; });
   await waitUntil(page, 'frame 1500 on screen', () => window.korvidFrame === 1500, 10000);
+  await keepFrameAt(page, 'keydown');
   await page.keyboard.press('KeyP');
   // Paused, the address names the moment alone: the query's own start and keys leave it.
   await waitUntil(page, 'the moment alone in the address', () => _korvid_paused() === 1 &&
-    location.search === '?sound=none' &&
+    window.korvidFrame > window.korvidFrameAt && location.search === '?sound=none' &&
     location.hash === `#t=${window.korvidFrame}&keys=1391,1460:up`, 5000);
   const shown = await page.evaluate(() => {
     const canvas = document.getElementById('korvid-picture');
