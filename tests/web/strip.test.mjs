@@ -166,11 +166,12 @@ async () => {
   await page.touchscreen.tap(xOf(box, sixty), box.y);
   await waitUntil(page, `frame ${sixty} under the finger`, (f) =>
     !_korvid_previewing() && window.korvidFrame >= f && window.korvidFrame < f + 20, 5000, sixty);
-  // A finger's drag: the strip follows it.
+  // A finger's drag: the strip follows it, at the mouse's pace, past the frames the show has
+  // been through.
   await page.touchscreen.tap(20, 200);
   await record(page);
   const path = [];
-  for (let f = 1500; f <= 5000; f += 70) path.push([xOf(box, f), box.y]);
+  for (let f = 1500; f <= 5000; f += 55) path.push([xOf(box, f), box.y]);
   const finger = await slide(page, 'touch', path);
   await finger.end();
   await finger.detach();
