@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "driver/driver.h"
-#include "host/run/capture_host.h"
 #include "host/frame/frame_state.h"
+#include "host/run/capture_host.h"
 #include "pc/machine.h"
 
 namespace {
@@ -46,10 +46,11 @@ int main(int argc, char** argv) {
     if (seconds < best) best = seconds;
   }
   const double showSeconds = static_cast<double>(frames) * 1796.0 / 125875.0;
-  std::printf("whole run with trace: %llu frames in %.3f s (best of %d): %.0f frames/s, %.0fx the "
-              "show's own %.1f s\n",
-              static_cast<unsigned long long>(frames), best, runs,
-              static_cast<double>(frames) / best, showSeconds / best, showSeconds);
+  std::printf(
+      "whole run with trace: %llu frames in %.3f s (best of %d): %.0f frames/s, %.0fx the "
+      "show's own %.1f s\n",
+      static_cast<unsigned long long>(frames), best, runs, static_cast<double>(frames) / best,
+      showSeconds / best, showSeconds);
 
   // One scan-out and CRC of a mode X picture with every byte of memory changed between frames.
   pc::NullHost nullHost;

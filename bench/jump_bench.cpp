@@ -128,8 +128,9 @@ int main() {
   }
   const auto targets = Targets();
 
-  std::printf("lead-in alone (the run to the frame, its music made and passed over), best and "
-              "median of 5:\n");
+  std::printf(
+      "lead-in alone (the run to the frame, its music made and passed over), best and "
+      "median of 5:\n");
   for (const uint64_t target : targets) {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
@@ -259,8 +260,10 @@ int main() {
   }
 
   std::printf("window: %s\n", window.WindowDescription().c_str());
-  std::printf("request to the frame on screen in the window (Sound Blaster at 22050 Hz), each of "
-              "%d times: worst, median\n", kRepeats);
+  std::printf(
+      "request to the frame on screen in the window (Sound Blaster at 22050 Hz), each of "
+      "%d times: worst, median\n",
+      kRepeats);
   double worst = 0;
   for (const uint64_t target : targets) {
     std::vector<double> times;

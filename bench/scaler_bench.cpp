@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "host/run/capture_host.h"
 #include "host/look/look.h"
 #include "host/look/sharp_layout.h"
 #include "host/look/sharp_scaler.h"
+#include "host/run/capture_host.h"
 #include "pc/machine.h"
 
 namespace {
@@ -41,8 +41,7 @@ class ScalerSink : public host::FrameSink {
  public:
   ScalerSink(const host::SharpLayout& layout, bool vga)
       : surface_(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height)),
-        pitch_(layout.width),
-        vga_(vga) {
+        pitch_(layout.width), vga_(vga) {
     scaler_.Configure(layout);
     vgaScaler_.Configure(layout.width, layout.height);
   }
@@ -117,29 +116,30 @@ int main(int argc, char** argv) {
     return 1;
   }
   Stretch total;
-  std::printf("CPU %s look at %dx%d over the whole show (%llu frames), by stretch of %llu "
-              "frames:\n",
-              vga ? "vga" : "sharp", layout.width, layout.height, static_cast<unsigned long long>(machine.Frame()),
-              static_cast<unsigned long long>(kStretch));
+  std::printf(
+      "CPU %s look at %dx%d over the whole show (%llu frames), by stretch of %llu "
+      "frames:\n",
+      vga ? "vga" : "sharp", layout.width, layout.height,
+      static_cast<unsigned long long>(machine.Frame()), static_cast<unsigned long long>(kStretch));
   const double full = static_cast<double>(layout.width) * layout.height;
   for (size_t i = 0; i < sink->Stretches().size(); ++i) {
     const Stretch& s = sink->Stretches()[i];
-    std::printf("  from %5zu: %4llu frames drawn, %6.1f ms, %5.2f%% of a core, %5.1f whole "
-                "pictures of pixels, %5.1f rectangles a frame\n",
-                i * kStretch, static_cast<unsigned long long>(s.drawn), s.seconds * 1e3,
-                s.seconds / (kStretch * kFrameSeconds) * 100.0,
-                static_cast<double>(s.pixels) / full,
-                s.drawn ? static_cast<double>(s.rects) / static_cast<double>(s.drawn) : 0.0);
+    std::printf(
+        "  from %5zu: %4llu frames drawn, %6.1f ms, %5.2f%% of a core, %5.1f whole "
+        "pictures of pixels, %5.1f rectangles a frame\n",
+        i * kStretch, static_cast<unsigned long long>(s.drawn), s.seconds * 1e3,
+        s.seconds / (kStretch * kFrameSeconds) * 100.0, static_cast<double>(s.pixels) / full,
+        s.drawn ? static_cast<double>(s.rects) / static_cast<double>(s.drawn) : 0.0);
     total.seconds += s.seconds;
     total.drawn += s.drawn;
     total.pixels += s.pixels;
   }
   const double showSeconds = static_cast<double>(machine.Frame()) * kFrameSeconds;
-  std::printf("whole show: %.1f ms in the scaler, %.2f%% of a core over the show's %.1f s; "
-              "%llu frames drawn, %.0f whole pictures of pixels\n",
-              total.seconds * 1e3, total.seconds / showSeconds * 100.0, showSeconds,
-              static_cast<unsigned long long>(total.drawn),
-              static_cast<double>(total.pixels) / full);
+  std::printf(
+      "whole show: %.1f ms in the scaler, %.2f%% of a core over the show's %.1f s; "
+      "%llu frames drawn, %.0f whole pictures of pixels\n",
+      total.seconds * 1e3, total.seconds / showSeconds * 100.0, showSeconds,
+      static_cast<unsigned long long>(total.drawn), static_cast<double>(total.pixels) / full);
 
   // The worst case for the scaler, a whole redraw of a picture whose every pixel differs from
   // its neighbours (as after a palette change), best of a few rounds.
@@ -172,14 +172,16 @@ int main(int argc, char** argv) {
   // machines (virtual ones) a thread that wakes 70 times a second finds its caches cold.
   std::vector<double> paced;
   for (int round = 0; round < 70; ++round) {
-    std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<int64_t>(kFrameSeconds * 1e9)));
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(static_cast<int64_t>(kFrameSeconds * 1e9)));
     const auto start = Clock::now();
     redraw();
     paced.push_back(std::chrono::duration<double>(Clock::now() - start).count());
   }
   std::sort(paced.begin(), paced.end());
-  std::printf("whole redraw of a picture of all different pixels: %.3f ms back to back, "
-              "%.3f ms (median) one a frame\n",
-              best * 1e3, paced[paced.size() / 2] * 1e3);
+  std::printf(
+      "whole redraw of a picture of all different pixels: %.3f ms back to back, "
+      "%.3f ms (median) one a frame\n",
+      best * 1e3, paced[paced.size() / 2] * 1e3);
   return 0;
 }

@@ -16,18 +16,18 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "host/window/pacing_log.h"
 #include "host/frame/retrace_clock.h"
-#include "host/window/window_program.h"
 #include "host/look/sharp_layout.h"
 #include "host/look/sharp_scaler.h"
+#include "host/window/pacing_log.h"
+#include "host/window/window_program.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
 
 namespace {
 
 constexpr double kFrameMs = 1796.0 / 125875.0 * 1000.0;
-constexpr uint64_t kWarmUp = 70;  // the first second: the window and the renderer settle
+constexpr uint64_t kWarmUp = 70;    // the first second: the window and the renderer settle
 constexpr uint64_t kStretch = 500;  // CPU use is also given for each stretch of this many frames
 
 // The answers to the two questions, handed to the show a character at a time, so that the
@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
     if (r.frame <= kWarmUp) continue;
     jitter.push_back(static_cast<double>(r.woke - r.deadline) / 1e6);
     skipped += r.skipped;
-    if (previous != nullptr) intervals.push_back(static_cast<double>(r.woke - previous->woke) / 1e6);
+    if (previous != nullptr)
+      intervals.push_back(static_cast<double>(r.woke - previous->woke) / 1e6);
     previous = &r;
   }
   double mean = 0;
@@ -184,8 +185,7 @@ int main(int argc, char** argv) {
   std::printf("window: %s\n", window.WindowDescription().c_str());
   if (!log.presents.empty() && answerText.LastEnter() != 0) {
     std::printf("start-up: the second answer's Enter to the first frame on screen: %.1f ms\n",
-                static_cast<double>(log.presents.front().presented - answerText.LastEnter()) /
-                    1e6);
+                static_cast<double>(log.presents.front().presented - answerText.LastEnter()) / 1e6);
   }
   std::printf("frames: %zu retraces measured after %llu of warm-up, %zu changed frames drawn\n",
               jitter.size(), static_cast<unsigned long long>(kWarmUp), latency.size());
@@ -195,16 +195,18 @@ int main(int argc, char** argv) {
               Percentile(jitter, 50), Percentile(jitter, 99), Percentile(jitter, 100));
   std::printf("retraces missed (the frame was late): %llu\n",
               static_cast<unsigned long long>(skipped));
-  std::printf("deadline to frame presented: p50 %.3f ms, p99 %.3f ms, worst %.3f ms; "
-              "presented late (after the next retrace): %llu\n",
-              Percentile(latency, 50), Percentile(latency, 99), Percentile(latency, 100),
-              static_cast<unsigned long long>(late));
+  std::printf(
+      "deadline to frame presented: p50 %.3f ms, p99 %.3f ms, worst %.3f ms; "
+      "presented late (after the next retrace): %llu\n",
+      Percentile(latency, 50), Percentile(latency, 99), Percentile(latency, 100),
+      static_cast<unsigned long long>(late));
   std::printf("CPU: %.2f%% of one core over %.1f s\n", measured.CpuShare() * 100.0,
               measured.Wall());
   const double processWall = static_cast<double>(host::MonotonicNow() - processStart) / 1e9;
-  std::printf("CPU of the whole process, start-up and window included: %.2f s over %.1f s, "
-              "%.2f%% of one core\n",
-              CpuSeconds(), processWall, CpuSeconds() / processWall * 100.0);
+  std::printf(
+      "CPU of the whole process, start-up and window included: %.2f s over %.1f s, "
+      "%.2f%% of one core\n",
+      CpuSeconds(), processWall, CpuSeconds() / processWall * 100.0);
   const auto& stretches = measured.Stretches();
   std::printf("CPU by stretch of %llu frames:", static_cast<unsigned long long>(kStretch));
   for (size_t i = 1; i < stretches.size(); ++i) {
@@ -231,7 +233,6 @@ int main(int argc, char** argv) {
     scaler.Draw(frame.picture.data(), colours, out.data(), layout.width);
   }
   std::printf("CPU sharp scaler, whole 320x400 picture to %dx%d: %.3f ms\n", layout.width,
-              layout.height,
-              static_cast<double>(host::MonotonicNow() - start) / 1e6 / rounds);
+              layout.height, static_cast<double>(host::MonotonicNow() - start) / 1e6 / rounds);
   return 0;
 }

@@ -3,9 +3,9 @@
 #include <iterator>
 #include <random>
 
-#include "routines/routines.h"
 #include "dots/dot_engine.h"
 #include "pc/dos.h"
+#include "routines/routines.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
 

@@ -32,9 +32,7 @@ int16_t Wave(int16_t k, uint8_t phaseA, uint8_t phaseB) {
   return static_cast<int16_t>(sum / 16);
 }
 
-int16_t Wrapped(int16_t z) {
-  return z > kWrapAbove ? static_cast<int16_t>(z - kWrapBy) : z;
-}
+int16_t Wrapped(int16_t z) { return z > kWrapAbove ? static_cast<int16_t>(z - kWrapBy) : z; }
 
 // The sines of the scene's three angles, looked up once per pass.
 struct Turn {

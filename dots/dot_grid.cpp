@@ -6,9 +6,9 @@
 #include "data/grid_colour_map.h"
 #include "data/grid_palette.h"
 #include "data/sine_table.h"
-#include "routines/routines.h"
 #include "dots/dot_engine.h"
 #include "pc/dos.h"
+#include "routines/routines.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "data/greetings_text.h"
-#include "routines/routines.h"
 #include "dots/dot_engine.h"
 #include "pc/dos.h"
+#include "routines/routines.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "routines/routines.h"
 #include "pc/dos.h"
+#include "routines/routines.h"
 
 int16_t SoundDevice;
 int16_t MixingRate;

@@ -4,7 +4,8 @@
 
 // The sound questions at the start, and the music kit's settings they lead to.
 
-extern int16_t SoundDevice;      // the first answer, then the kit's device: 0 PC speaker, 7 Sound Blaster
+extern int16_t
+    SoundDevice;  // the first answer, then the kit's device: 0 PC speaker, 7 Sound Blaster
 extern int16_t MixingRate;       // the second answer: samples a second, 4000 to 25000
 extern uint16_t MusicOption;     // the kit's effect switch: 0, off
 extern uint16_t MusicPlayMode;   // 4: the song starts again from its first position when it ends

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "routines/routines.h"
 #include "driver/sound_setup.h"
 #include "pc/machine.h"
+#include "routines/routines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

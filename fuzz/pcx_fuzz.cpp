@@ -20,7 +20,8 @@ namespace {
 const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
     const char* shm = "/dev/shm";
-    std::string pattern = std::string(access(shm, W_OK) == 0 ? shm : "/tmp") + "/korvid-fuzz-XXXXXX";
+    std::string pattern =
+        std::string(access(shm, W_OK) == 0 ? shm : "/tmp") + "/korvid-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) abort();
     return std::filesystem::path(pattern);
   }();

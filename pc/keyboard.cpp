@@ -7,10 +7,9 @@ namespace pc {
 std::optional<KeyStroke> KeyByName(std::string_view name) {
   static constexpr std::string_view kLetters = "qwertyuiopasdfghjklzxcvbnm";
   // Scan codes of the letter keys in the order of kLetters, row by row on the keyboard.
-  static constexpr uint8_t kLetterScans[26] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16,
-                                               0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20, 0x21,
-                                               0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D,
-                                               0x2E, 0x2F, 0x30, 0x31, 0x32};
+  static constexpr uint8_t kLetterScans[26] = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,
+                                               0x19, 0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25,
+                                               0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
   if (name == "space") return KeyStroke{0x39, ' '};
   if (name == "enter") return KeyStroke{0x1C, 0x0D};
   if (name == "escape") return KeyStroke{0x01, 0x1B};
@@ -23,8 +22,8 @@ std::optional<KeyStroke> KeyByName(std::string_view name) {
     if (c >= 'a' && c <= 'z') {
       return KeyStroke{kLetterScans[kLetters.find(c)], static_cast<uint8_t>(c)};
     }
-    if (c >= '1' && c <= '9') return KeyStroke{static_cast<uint8_t>(0x02 + (c - '1')),
-                                               static_cast<uint8_t>(c)};
+    if (c >= '1' && c <= '9')
+      return KeyStroke{static_cast<uint8_t>(0x02 + (c - '1')), static_cast<uint8_t>(c)};
     if (c == '0') return KeyStroke{0x0B, '0'};
   }
   if (name.size() >= 2 && name[0] == 'f') {

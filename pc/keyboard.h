@@ -27,7 +27,10 @@ class KeyboardBuffer {
   // Interrupt 16h function 01h: the key at the head, left in the buffer.
   std::optional<KeyStroke> Peek() const;
   std::optional<KeyStroke> Pop();
-  void Clear() { head_ = tail_ = 0; pendingScan_.reset(); }
+  void Clear() {
+    head_ = tail_ = 0;
+    pendingScan_.reset();
+  }
 
   // The run-time's keyboard routines: a key is waiting when the buffer holds one or when the
   // second code of an extended key has not been read yet. ReadKey gives 0 and then the scan

@@ -68,7 +68,10 @@ class Machine {
   uint8_t ReadInputStatus();
   uint64_t Frame() const { return frame_; }
   // As if the program were reading the status during a retrace.
-  void EnterRetrace() { inRetrace_ = true; sawNoRetrace_ = false; }
+  void EnterRetrace() {
+    inRetrace_ = true;
+    sawNoRetrace_ = false;
+  }
 
   void SetVideoMode(uint8_t mode);
   uint8_t VideoMode() const { return videoMode_; }

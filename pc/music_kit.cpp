@@ -150,8 +150,7 @@ class MusicKit::Player {
 
   bool Begin(int16_t device, int rate, bool repeat, const std::array<uint8_t, 4>& volumes) {
     const bool speaker = device == kPcSpeaker;
-    const int format =
-        XMP_FORMAT_MONO | (speaker ? 0 : XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED);
+    const int format = XMP_FORMAT_MONO | (speaker ? 0 : XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED);
     if (xmp_start_player(context_, rate, format) != 0) return false;
     started_ = true;
     // libxmp takes these only from a running player.

@@ -11,8 +11,8 @@ namespace {
 // Style: 2-pixel vertical strokes, capitals in rows 0 to 6, row 7 only for descenders, and
 // column 7 always empty so neighbouring characters never touch.
 struct Glyph {
-    char code;
-    std::array<std::string_view, 8> rows;
+  char code;
+  std::array<std::string_view, 8> rows;
 };
 
 // Codes 1 to 31 and 127 are left blank: nothing in the demo prints them. Laid out by hand, each
@@ -788,65 +788,63 @@ constexpr Glyph kGlyphs[] = {
 constexpr std::size_t kGlyphBytes = 8;
 constexpr std::size_t kCodes = 128;
 
-constexpr std::size_t CodeOf(const Glyph& glyph) {
-    return static_cast<unsigned char>(glyph.code);
-}
+constexpr std::size_t CodeOf(const Glyph& glyph) { return static_cast<unsigned char>(glyph.code); }
 
 // Every row is exactly 8 pixels of '#' or '.', and column 7 stays empty.
 constexpr bool RowsWellFormed() {
-    for (const Glyph& glyph : kGlyphs) {
-        for (std::string_view row : glyph.rows) {
-            if (row.size() != 8 || row[7] != '.') {
-                return false;
-            }
-            for (char pixel : row) {
-                if (pixel != '#' && pixel != '.') {
-                    return false;
-                }
-            }
+  for (const Glyph& glyph : kGlyphs) {
+    for (std::string_view row : glyph.rows) {
+      if (row.size() != 8 || row[7] != '.') {
+        return false;
+      }
+      for (char pixel : row) {
+        if (pixel != '#' && pixel != '.') {
+          return false;
         }
+      }
     }
-    return true;
+  }
+  return true;
 }
 
 // Each code is drawn at most once, code 0 stays blank, and every printable ASCII character exists.
 constexpr bool CodesComplete() {
-    std::array<bool, kCodes> drawn{};
-    for (const Glyph& glyph : kGlyphs) {
-        const std::size_t code = CodeOf(glyph);
-        if (code == 0 || code >= kCodes || drawn[code]) {
-            return false;
-        }
-        drawn[code] = true;
+  std::array<bool, kCodes> drawn{};
+  for (const Glyph& glyph : kGlyphs) {
+    const std::size_t code = CodeOf(glyph);
+    if (code == 0 || code >= kCodes || drawn[code]) {
+      return false;
     }
-    for (std::size_t code = 32; code <= 126; ++code) {
-        if (!drawn[code]) {
-            return false;
-        }
+    drawn[code] = true;
+  }
+  for (std::size_t code = 32; code <= 126; ++code) {
+    if (!drawn[code]) {
+      return false;
     }
-    return true;
+  }
+  return true;
 }
 
 static_assert(RowsWellFormed(), "each glyph row must be 8 of '#'/'.' with column 7 empty");
 static_assert(CodesComplete(), "glyph codes must be unique, nonzero and cover ' ' to '~'");
 
 constexpr std::array<uint8_t, kCodes * kGlyphBytes> BuildFont() {
-    std::array<uint8_t, kCodes * kGlyphBytes> font{};
-    for (const Glyph& glyph : kGlyphs) {
-        for (std::size_t r = 0; r < kGlyphBytes; ++r) {
-            unsigned bits = 0;
-            for (std::size_t c = 0; c < 8; ++c) {
-                if (glyph.rows[r][c] == '#') {
-                    bits |= 0x80u >> c;
-                }
-            }
-            font[CodeOf(glyph) * kGlyphBytes + r] = static_cast<uint8_t>(bits);
+  std::array<uint8_t, kCodes * kGlyphBytes> font{};
+  for (const Glyph& glyph : kGlyphs) {
+    for (std::size_t r = 0; r < kGlyphBytes; ++r) {
+      unsigned bits = 0;
+      for (std::size_t c = 0; c < 8; ++c) {
+        if (glyph.rows[r][c] == '#') {
+          bits |= 0x80u >> c;
         }
+      }
+      font[CodeOf(glyph) * kGlyphBytes + r] = static_cast<uint8_t>(bits);
     }
-    return font;
+  }
+  return font;
 }
 
-constexpr std::array<uint8_t, kCodes * kGlyphBytes> kBuiltFont = BuildFont();
+constexpr std::array<uint8_t, kCodes* kGlyphBytes> kBuiltFont = BuildFont();
 
 }  // namespace
 

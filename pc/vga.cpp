@@ -23,10 +23,15 @@ constexpr uint16_t kCrtcData = 0x3D5;
 // CRTC registers that shape the scanned-out picture.
 constexpr bool ShapesPicture(uint8_t index) {
   switch (index) {
-    case 0x07: case 0x09: case 0x0C: case 0x0D: case 0x13: case 0x14: case 0x17: case 0x18:
-      return true;
-    default:
-      return false;
+    case 0x07:
+    case 0x09:
+    case 0x0C:
+    case 0x0D:
+    case 0x13:
+    case 0x14:
+    case 0x17:
+    case 0x18: return true;
+    default: return false;
   }
 }
 
@@ -38,10 +43,10 @@ Vga::Dac BuildDefaultPalette() {
     dac[static_cast<size_t>(3 * i + 2)] = static_cast<uint8_t>(b);
   };
   // The sixteen colours of the colour text modes.
-  static constexpr int kCga[16][3] = {
-      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  static constexpr int kCga[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                                      {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                                      {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                                      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   for (int i = 0; i < 16; ++i) set(i, kCga[i][0], kCga[i][1], kCga[i][2]);
   static constexpr int kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) set(16 + i, kGreys[i], kGreys[i], kGreys[i]);
@@ -106,12 +111,8 @@ void Vga::WriteWindow(uint16_t offset, uint8_t value) {
     if ((enabled & (1u << p)) == 0) continue;
     uint8_t source;
     switch (writeMode) {
-      case 1:
-        planes_[p][address] = latch_[p];
-        continue;
-      case 2:
-        source = (value & (1u << p)) ? 0xFF : 0x00;
-        break;
+      case 1: planes_[p][address] = latch_[p]; continue;
+      case 2: source = (value & (1u << p)) ? 0xFF : 0x00; break;
       default:
         // The modes here leave set/reset, rotation and the logical function at their
         // defaults, so write mode 0 is the CPU byte under the bit mask.
@@ -246,8 +247,7 @@ namespace {
 // One memory row of a scan line: `count` display addresses from `counter` on, each giving the
 // four planes' bytes as four pixels. Written a pixel word at a time; where the addresses run on
 // without wrapping (the usual case), a vector at a time.
-void ScanRow(const uint8_t* const planes[4], uint16_t counter, int shift, uint8_t* dst,
-             int count) {
+void ScanRow(const uint8_t* const planes[4], uint16_t counter, int shift, uint8_t* dst, int count) {
   const uint8_t* p0 = planes[0];
   const uint8_t* p1 = planes[1];
   const uint8_t* p2 = planes[2];
@@ -279,8 +279,8 @@ void ScanRow(const uint8_t* const planes[4], uint16_t counter, int shift, uint8_
     const __m128i low = _mm_set1_epi32(0xFF);
     for (; i + 4 <= count; i += 4) {
       const auto load = [&](const uint8_t* p) {
-        return _mm_and_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + first + 4 * i)), low);
+        return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + first + 4 * i)),
+                             low);
       };
       const __m128i words =
           _mm_or_si128(_mm_or_si128(load(p0), _mm_slli_epi32(load(p1), 8)),
@@ -293,10 +293,9 @@ void ScanRow(const uint8_t* const planes[4], uint16_t counter, int shift, uint8_
 #endif
   for (; i < count; ++i) {
     const uint16_t address = static_cast<uint16_t>((counter + i) << shift);
-    const uint32_t word = static_cast<uint32_t>(p0[address]) |
-                          static_cast<uint32_t>(p1[address]) << 8 |
-                          static_cast<uint32_t>(p2[address]) << 16 |
-                          static_cast<uint32_t>(p3[address]) << 24;
+    const uint32_t word =
+        static_cast<uint32_t>(p0[address]) | static_cast<uint32_t>(p1[address]) << 8 |
+        static_cast<uint32_t>(p2[address]) << 16 | static_cast<uint32_t>(p3[address]) << 24;
     std::memcpy(dst + 4 * i, &word, 4);  // the pixels' order in memory on a little-endian host
   }
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "routines/routines.h"
 #include "pc/dos.h"
+#include "routines/routines.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
 

@@ -38,7 +38,9 @@ class AppendedAssets : public ::testing::TestWithParam<Region> {
   void SetUp() override {
     ASSERT_GT(Program().size(), GlyphSheetBytes + LogoBytes) << "korvid.exe is not built";
   }
-  static const uint8_t* Start(const Region& r) { return Program().data() + Program().size() - r.fromEnd; }
+  static const uint8_t* Start(const Region& r) {
+    return Program().data() + Program().size() - r.fromEnd;
+  }
 };
 
 TEST_P(AppendedAssets, EachRegionIsAVersionFivePcxWithTheLayoutTheLoaderAssumes) {
@@ -104,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Regions, AppendedAssets, ::testing::Values(kSheet, kLog
 TEST(AppendedAssetsFile, KorvidExeIsStillAProgram) {
   const auto& bytes = Program();
   ASSERT_GE(bytes.size(), 4u);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "\x7f" "ELF");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4),
+            "\x7f"
+            "ELF");
   struct stat info {};
   ASSERT_EQ(::stat((std::string(KORVID_BIN_DIR) + "/korvid.exe").c_str(), &info), 0);
   EXPECT_NE(info.st_mode & S_IXUSR, 0u);
@@ -119,14 +123,17 @@ TEST(AppendedAssetsFile, TheGlyphSheetsInkStaysWithinEachGlyphsRoom) {
   const std::string names = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:.,-";
   for (int cell = 0; cell < 40; ++cell) {
     const char name = names[static_cast<size_t>(cell)];
-    const int lastColumn = name == ',' ? 3 : (name == 'I' || name == ':' || name == '.') ? 4
-                         : name == '-' ? 15 : 12;
+    const int lastColumn = name == ','                                   ? 3
+                           : (name == 'I' || name == ':' || name == '.') ? 4
+                           : name == '-'                                 ? 15
+                                                                         : 12;
     const int lastRow = name == 'Q' ? 13 : 12;
     int ink = 0;
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 16; ++x) {
         const uint8_t colour =
-            decoded->pixels[static_cast<size_t>(320 * (16 * (cell / 20) + y) + 16 * (cell % 20) + x)];
+            decoded
+                ->pixels[static_cast<size_t>(320 * (16 * (cell / 20) + y) + 16 * (cell % 20) + x)];
         if (colour == 0) continue;
         ++ink;
         EXPECT_TRUE(colour >= 16 && colour <= 21) << name << ": colour " << int{colour};

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <climits>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,11 +27,17 @@ namespace {
 using test::RunCapture;
 
 TEST(CaptureOptions, UnparseableOptionsGiveUsageAndCodeSixtyFour) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--png"}, {"--png", "x:a.png"}, {"--png", "0:a.png"},
-        {"--png", "5"}, {"--dump", "5:"}, {"--key", "5:nokey"}, {"--key", "-3"},
-        {"--time-of-day", "25:00:00.00"}, {"--time-of-day", "12:00"}, {"--bogus"},
-        {"extra"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--png"},
+                                               {"--png", "x:a.png"},
+                                               {"--png", "0:a.png"},
+                                               {"--png", "5"},
+                                               {"--dump", "5:"},
+                                               {"--key", "5:nokey"},
+                                               {"--key", "-3"},
+                                               {"--time-of-day", "25:00:00.00"},
+                                               {"--time-of-day", "12:00"},
+                                               {"--bogus"},
+                                               {"extra"}}) {
     const auto result = RunCapture(args);
     EXPECT_EQ(result.exitCode, 64) << args[0];
     EXPECT_NE(result.err.find("Usage: korvid-capture"), std::string::npos) << args[0];
@@ -121,8 +127,8 @@ TEST_F(DriverFrames, KeyNamesAreTakenInAnyCase) {
 }
 
 TEST(CaptureOutputs, PngAndDumpHoldTheFrameAsTheTraceSaysIt) {
-  const auto result = RunCapture({"--png", "3:three.png", "--dump", "3:three.bin",
-                                  "--time-of-day", "23:59:59.99"});
+  const auto result =
+      RunCapture({"--png", "3:three.png", "--dump", "3:three.bin", "--time-of-day", "23:59:59.99"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto dump = test::ReadFileBytes(result.dir / "three.bin");
   ASSERT_EQ(dump.size(), 263975u);
@@ -175,7 +181,8 @@ TEST(ShowFolder, TheShowIsFoundBesideTheProgramAndOutputsStayWhereTheUserIs) {
   const auto here = test::MakeRunFolder();
   const auto user = here / "elsewhere";
   std::filesystem::create_directory(user);
-  const std::string command = "cd '" + user.string() + "' && echo 0 | '" KORVID_BIN_DIR
+  const std::string command = "cd '" + user.string() +
+                              "' && echo 0 | '" KORVID_BIN_DIR
                               "/korvid-capture' --trace t.csv > out.txt 2> err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -187,7 +194,8 @@ TEST(ShowFolder, TheShowIsFoundBesideTheProgramAndOutputsStayWhereTheUserIs) {
 // Without an output the run writes nothing, and says so before the questions.
 TEST(CaptureOutputs, WithoutAnyItSaysThatNothingWillBeWrittenAndRuns) {
   const auto dir = test::MakeRunFolder();
-  const std::string command = "cd '" + dir.string() + "' && echo 0 | '" KORVID_BIN_DIR
+  const std::string command = "cd '" + dir.string() +
+                              "' && echo 0 | '" KORVID_BIN_DIR
                               "/korvid-capture' > out.txt 2> err.txt";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -242,9 +250,9 @@ size_t Lines(const std::string& text) {
 // relative to `dir`) and `env` before it: variables, or shell commands that end in one that
 // runs the program named after them ("exec", a "sh -c" that runs "$0").
 Outcome RunIn(const fs::path& dir, const std::vector<std::string>& args, const std::string& input,
-          const std::string& env = "") {
-  std::string command = "cd '" + dir.string() + "' || exit; " + env + " '" KORVID_BIN_DIR
-                        "/korvid-capture' --dir .";
+              const std::string& env = "") {
+  std::string command =
+      "cd '" + dir.string() + "' || exit; " + env + " '" KORVID_BIN_DIR "/korvid-capture' --dir .";
   for (const auto& arg : args) command += " '" + arg + "'";
   command += " < " + input + " > stdout.txt 2> stderr.txt";
   const int status = std::system(command.c_str());
@@ -405,14 +413,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostileRun,
     ::testing::Values(
         // The answers.
-        Hostile{"EndlessNulsAreNotANumber", Nothing, {"--trace", "t.csv"}, "", "/dev/zero", "",
-                106, "",
+        Hostile{"EndlessNulsAreNotANumber",
+                Nothing,
+                {"--trace", "t.csv"},
+                "",
+                "/dev/zero",
+                "",
+                106,
+                "",
                 [](const fs::path& dir, const Outcome& run) {
                   EXPECT_NE(run.out.find("Runtime error 106"), std::string::npos) << run.out;
                   ExpectWholeTrace(dir / "t.csv", 0);
                 }},
-        Hostile{"CarriageReturnsEndTheAnswers", Nothing, {"--wav", "w.wav"}, "2\r16000\r", "",
-                "", 0, "",
+        Hostile{"CarriageReturnsEndTheAnswers",
+                Nothing,
+                {"--wav", "w.wav"},
+                "2\r16000\r",
+                "",
+                "",
+                0,
+                "",
                 [](const fs::path& dir, const Outcome&) {
                   ExpectWholeWav(dir / "w.wav", true);
                   // Made as any file is, not for its owner alone as its temporary file was.
@@ -422,65 +442,146 @@ INSTANTIATE_TEST_SUITE_P(
                             0666 & ~mask);
                 }},
         // Stopped runs.
-        Hostile{"TermLeavesNoUnfinishedOutput", Nothing,
+        Hostile{"TermLeavesNoUnfinishedOutput",
+                Nothing,
                 {"--trace", "t.csv", "--wav", "w.wav", "--png", "10:early.png", "--png",
                  "5000:late.png"},
-                kSound, "", "KORVID_CAPTURE_TEST_SIGNAL=3000:TERM", 255,
+                kSound,
+                "",
+                "KORVID_CAPTURE_TEST_SIGNAL=3000:TERM",
+                255,
                 "SIGTERM: stopped at frame 3001; unfinished outputs removed",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_EQ(Names(dir), ShowFilesAnd({"early.png"}));
                   EXPECT_EQ(test::ReadFileBytes(dir / "early.png").size() > 800, true);
                 }},
-        Hostile{"InterruptAtTheFirstFrame", Nothing, {"--trace", "t.csv", "--dump", "1:d.bin"},
-                "0\n", "", "KORVID_CAPTURE_TEST_SIGNAL=1:INT", 255, "SIGINT: stopped at frame 2",
+        Hostile{"InterruptAtTheFirstFrame",
+                Nothing,
+                {"--trace", "t.csv", "--dump", "1:d.bin"},
+                "0\n",
+                "",
+                "KORVID_CAPTURE_TEST_SIGNAL=1:INT",
+                255,
+                "SIGINT: stopped at frame 2",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_EQ(Names(dir), ShowFilesAnd({"d.bin"}));
                   EXPECT_EQ(fs::file_size(dir / "d.bin"), 263975u);
                 }},
         Hostile{"HangUpKeepsWhatWasThereBefore",
                 [](const fs::path& dir) { std::ofstream(dir / "w.wav") << "older"; },
-                {"--wav", "w.wav"}, kSound, "", "KORVID_CAPTURE_TEST_SIGNAL=100:HUP", 255,
+                {"--wav", "w.wav"},
+                kSound,
+                "",
+                "KORVID_CAPTURE_TEST_SIGNAL=100:HUP",
+                255,
                 "SIGHUP",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_EQ(Text(dir / "w.wav"), "older");
                   EXPECT_EQ(Names(dir), ShowFilesAnd({"w.wav"}));
                 }},
-        Hostile{"BrokenPipe", Nothing, {"--trace", "t.csv"}, "0\n", "",
-                "KORVID_CAPTURE_TEST_SIGNAL=50:PIPE", 255, "SIGPIPE",
+        Hostile{"BrokenPipe",
+                Nothing,
+                {"--trace", "t.csv"},
+                "0\n",
+                "",
+                "KORVID_CAPTURE_TEST_SIGNAL=50:PIPE",
+                255,
+                "SIGPIPE",
                 [](const fs::path& dir, const Outcome&) { EXPECT_EQ(Names(dir), kShowFiles); }},
         // Outputs that would harm an input or each other.
-        Hostile{"TraceOverTheProgram", Nothing, {"--trace", "korvid.exe"}, "0\n", "", "", 64,
-                "--trace korvid.exe: that is the show's korvid.exe", nullptr},
-        Hostile{"PngOverTheProgram", Nothing, {"--png", "10:korvid.exe"}, "0\n", "", "", 64,
-                "--png 10:korvid.exe: that is the show's korvid.exe", nullptr},
-        Hostile{"WavOverTheMusic", Nothing, {"--wav", "./korvid.001"}, kSound, "", "", 64,
-                "--wav ./korvid.001: that is the show's korvid.001", nullptr},
+        Hostile{"TraceOverTheProgram",
+                Nothing,
+                {"--trace", "korvid.exe"},
+                "0\n",
+                "",
+                "",
+                64,
+                "--trace korvid.exe: that is the show's korvid.exe",
+                nullptr},
+        Hostile{"PngOverTheProgram",
+                Nothing,
+                {"--png", "10:korvid.exe"},
+                "0\n",
+                "",
+                "",
+                64,
+                "--png 10:korvid.exe: that is the show's korvid.exe",
+                nullptr},
+        Hostile{"WavOverTheMusic",
+                Nothing,
+                {"--wav", "./korvid.001"},
+                kSound,
+                "",
+                "",
+                64,
+                "--wav ./korvid.001: that is the show's korvid.001",
+                nullptr},
         Hostile{"ThroughALink",
                 [](const fs::path& dir) { fs::create_symlink("korvid.exe", dir / "link.csv"); },
-                {"--trace", "link.csv"}, "0\n", "", "", 64, "link.csv: that is the show's",
+                {"--trace", "link.csv"},
+                "0\n",
+                "",
+                "",
+                64,
+                "link.csv: that is the show's",
                 nullptr},
-        Hostile{"ThroughAHardLink",
-                [](const fs::path& dir) {
-                  fs::create_hard_link(dir / "korvid.001", dir / "hard.bin");
-                },
-                {"--dump", "5:hard.bin"}, "0\n", "", "", 64, "hard.bin: that is the show's",
-                nullptr},
+        Hostile{
+            "ThroughAHardLink",
+            [](const fs::path& dir) { fs::create_hard_link(dir / "korvid.001", dir / "hard.bin"); },
+            {"--dump", "5:hard.bin"},
+            "0\n",
+            "",
+            "",
+            64,
+            "hard.bin: that is the show's",
+            nullptr},
         Hostile{"ThroughAnotherSpellingOfTheFolder",
                 [](const fs::path& dir) { fs::create_directory(dir / "sub"); },
-                {"--trace", "sub/../korvid.exe"}, "0\n", "", "", 64, "korvid.exe", nullptr},
-        Hostile{"TwoOutputsInOneFile", Nothing, {"--trace", "same", "--wav", "same"}, kSound, "",
-                "", 64, "--wav same: the same file as --trace same",
+                {"--trace", "sub/../korvid.exe"},
+                "0\n",
+                "",
+                "",
+                64,
+                "korvid.exe",
+                nullptr},
+        Hostile{"TwoOutputsInOneFile",
+                Nothing,
+                {"--trace", "same", "--wav", "same"},
+                kSound,
+                "",
+                "",
+                64,
+                "--wav same: the same file as --trace same",
                 [](const fs::path& dir, const Outcome& run) {
                   EXPECT_EQ(run.out, "") << "the dialogue began";
                   EXPECT_EQ(Names(dir), kShowFiles);
                 }},
-        Hostile{"TwoSpellingsOfANewFile", Nothing, {"--png", "3:a.png", "--dump", "4:./a.png"},
-                "0\n", "", "", 64, "the same file as --png 3:a.png", nullptr},
-        Hostile{"DevNullTakesMany", Nothing,
-                {"--trace", "/dev/null", "--wav", "/dev/null", "--png", "3:/dev/null"}, kSound, "",
-                "", 0, "", nullptr},
+        Hostile{"TwoSpellingsOfANewFile",
+                Nothing,
+                {"--png", "3:a.png", "--dump", "4:./a.png"},
+                "0\n",
+                "",
+                "",
+                64,
+                "the same file as --png 3:a.png",
+                nullptr},
+        Hostile{"DevNullTakesMany",
+                Nothing,
+                {"--trace", "/dev/null", "--wav", "/dev/null", "--png", "3:/dev/null"},
+                kSound,
+                "",
+                "",
+                0,
+                "",
+                nullptr},
         // Outputs that cannot be made.
-        Hostile{"NoSuchFolder", Nothing, {"--png", "6000:/no/such/dir/x.png"}, "0\n", "", "", 73,
+        Hostile{"NoSuchFolder",
+                Nothing,
+                {"--png", "6000:/no/such/dir/x.png"},
+                "0\n",
+                "",
+                "",
+                73,
                 "/no/such/dir/x.png: No such file or directory",
                 [](const fs::path& dir, const Outcome& run) {
                   EXPECT_EQ(run.out, "") << "the dialogue began";
@@ -488,20 +589,36 @@ INSTANTIATE_TEST_SUITE_P(
                 }},
         Hostile{"AFolderInTheWay",
                 [](const fs::path& dir) { fs::create_directory(dir / "t.csv"); },
-                {"--wav", "w.wav", "--trace", "t.csv"}, "0\n", "", "", 73,
+                {"--wav", "w.wav", "--trace", "t.csv"},
+                "0\n",
+                "",
+                "",
+                73,
                 "t.csv: Is a directory",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_EQ(Names(dir), ShowFilesAnd({"t.csv"}));
                 }},
-        Hostile{"ADiskThatIsFull", Nothing, {"--trace", "/dev/full"}, "0\n", "", "", 1,
-                "/dev/full: No space left on device", nullptr},
+        Hostile{"ADiskThatIsFull",
+                Nothing,
+                {"--trace", "/dev/full"},
+                "0\n",
+                "",
+                "",
+                1,
+                "/dev/full: No space left on device",
+                nullptr},
         // A symbolic link at an output's name is replaced, never written through.
         Hostile{"ALinkAtTheNameIsReplaced",
                 [](const fs::path& dir) {
                   std::ofstream(dir / "other.txt") << "keep";
                   fs::create_symlink("other.txt", dir / "t.csv");
                 },
-                {"--trace", "t.csv"}, "0\n", "", "", 0, "",
+                {"--trace", "t.csv"},
+                "0\n",
+                "",
+                "",
+                0,
+                "",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_FALSE(fs::is_symlink(dir / "t.csv"));
                   ExpectWholeTrace(dir / "t.csv", 6739);
@@ -513,7 +630,11 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::remove(dir / "korvid.001");
                   fs::create_directory(dir / "korvid.001");
                 },
-                {"--wav", "w.wav"}, kSound, "", "", 0,
+                {"--wav", "w.wav"},
+                kSound,
+                "",
+                "",
+                0,
                 "korvid.001: is a folder, not a module; the show runs silent",
                 [](const fs::path& dir, const Outcome&) { ExpectWholeWav(dir / "w.wav", false); }},
         Hostile{"AModuleWithoutASong",
@@ -523,74 +644,140 @@ INSTANTIATE_TEST_SUITE_P(
                   music.seekp(950);
                   music.put('\0');
                 },
-                {"--trace", "/dev/null"}, kSound, "", "", 0, "korvid.001: the song has no positions",
+                {"--trace", "/dev/null"},
+                kSound,
+                "",
+                "",
+                0,
+                "korvid.001: the song has no positions",
                 nullptr},
         // Options.
-        Hostile{"AKeyNeverReached", Nothing, {"--key", "99999", "--trace", "/dev/null"}, "0\n", "",
-                "", 1,
-                "frame 99999 not reached: --key 99999", nullptr},
-        Hostile{"ATestSignalOnlyByItsListedName", Nothing, {}, "0\n", "",
-                "KORVID_CAPTURE_TEST_SIGNAL=1:SIGTERM", 64, "expected FRAME:SIGNAL", nullptr},
-        Hostile{"ATestSignalNotByNumber", Nothing, {}, "0\n", "",
-                "KORVID_CAPTURE_TEST_SIGNAL=1:15", 64, "expected FRAME:SIGNAL", nullptr},
+        Hostile{"AKeyNeverReached",
+                Nothing,
+                {"--key", "99999", "--trace", "/dev/null"},
+                "0\n",
+                "",
+                "",
+                1,
+                "frame 99999 not reached: --key 99999",
+                nullptr},
+        Hostile{"ATestSignalOnlyByItsListedName",
+                Nothing,
+                {},
+                "0\n",
+                "",
+                "KORVID_CAPTURE_TEST_SIGNAL=1:SIGTERM",
+                64,
+                "expected FRAME:SIGNAL",
+                nullptr},
+        Hostile{"ATestSignalNotByNumber",
+                Nothing,
+                {},
+                "0\n",
+                "",
+                "KORVID_CAPTURE_TEST_SIGNAL=1:15",
+                64,
+                "expected FRAME:SIGNAL",
+                nullptr},
         // Signals at any moment, standard streams closed, files that are not what they seem.
         Hostile{"ASignalWhileAFifoWaitsForItsReader",
                 [](const fs::path& dir) { MakeFifo(dir / "p.png"); },
-                {"--trace", "t.csv", "--png", "2:p.png", "--frames", "1-5"}, "0\n", "",
-                "{ sleep 1; kill -TERM $$; } & exec", 255,
+                {"--trace", "t.csv", "--png", "2:p.png", "--frames", "1-5"},
+                "0\n",
+                "",
+                "{ sleep 1; kill -TERM $$; } & exec",
+                255,
                 "SIGTERM: stopped before the run; nothing written",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_EQ(Names(dir), ShowFilesAnd({"p.png"}));
                 }},
-        Hostile{"ASignalOnceEveryOutputIsInPlace", Nothing,
-                {"--trace", "t.csv", "--wav", "w.wav", "--frames", "1-20"}, kSound, "",
-                "KORVID_CAPTURE_TEST_SIGNAL=done:HUP", 0,
+        Hostile{"ASignalOnceEveryOutputIsInPlace",
+                Nothing,
+                {"--trace", "t.csv", "--wav", "w.wav", "--frames", "1-20"},
+                kSound,
+                "",
+                "KORVID_CAPTURE_TEST_SIGNAL=done:HUP",
+                0,
                 "SIGHUP: came after every output was complete; nothing removed",
                 [](const fs::path& dir, const Outcome&) {
                   ExpectWholeTrace(dir / "t.csv", 20);
                   ExpectWholeWav(dir / "w.wav", true);
                 }},
-        Hostile{"StandardOutputClosed", Nothing, {"--trace", "t.csv", "--frames", "1-3"}, "0\n",
-                "", "sh -c 'exec \"$0\" \"$@\" >&-'", 0, "",
+        Hostile{"StandardOutputClosed",
+                Nothing,
+                {"--trace", "t.csv", "--frames", "1-3"},
+                "0\n",
+                "",
+                "sh -c 'exec \"$0\" \"$@\" >&-'",
+                0,
+                "",
                 [](const fs::path& dir, const Outcome& run) {
                   EXPECT_EQ(run.out, "");
                   ExpectWholeTrace(dir / "t.csv", 3);
                 }},
-        Hostile{"EveryStandardStreamClosed", Nothing, {"--trace", "t.csv", "--frames", "1-3"},
-                "0\n", "", "sh -c 'exec \"$0\" \"$@\" <&- >&- 2>&-'", 0, "",
+        Hostile{"EveryStandardStreamClosed",
+                Nothing,
+                {"--trace", "t.csv", "--frames", "1-3"},
+                "0\n",
+                "",
+                "sh -c 'exec \"$0\" \"$@\" <&- >&- 2>&-'",
+                0,
+                "",
                 [](const fs::path& dir, const Outcome&) { ExpectWholeTrace(dir / "t.csv", 3); }},
         Hostile{"AFifoAsTheProgram",
                 [](const fs::path& dir) {
                   fs::remove(dir / "korvid.exe");
                   MakeFifo(dir / "korvid.exe");
                 },
-                {"--trace", "t.csv"}, "0\n", "", "", 5, "",
+                {"--trace", "t.csv"},
+                "0\n",
+                "",
+                "",
+                5,
+                "",
                 [](const fs::path& dir, const Outcome& run) {
                   EXPECT_NE(run.out.find("Runtime error 005"), std::string::npos) << run.out;
                   ExpectWholeTrace(dir / "t.csv", 0);
                 }},
         // Names at the edges of what the system allows.
-        Hostile{"TheLongestName", Nothing, {"--trace", kLongestName, "--frames", "1-3"}, "0\n",
-                "", "", 0, "",
+        Hostile{"TheLongestName",
+                Nothing,
+                {"--trace", kLongestName, "--frames", "1-3"},
+                "0\n",
+                "",
+                "",
+                0,
+                "",
                 [](const fs::path& dir, const Outcome&) {
                   ExpectWholeTrace(dir / kLongestName, 3);
                   EXPECT_EQ(Names(dir), ShowFilesAnd({kLongestName}));
                 }},
-        Hostile{"APathLongerThanTheSystemTakes", Nothing,
-                {"--trace", [] {
+        Hostile{"APathLongerThanTheSystemTakes",
+                Nothing,
+                {"--trace",
+                 [] {
                    std::string path;
                    while (path.size() <= PATH_MAX) path += "./";
                    return path + "t.csv";
                  }()},
-                "0\n", "", "", 73, "File name too long",
+                "0\n",
+                "",
+                "",
+                73,
+                "File name too long",
                 [](const fs::path& dir, const Outcome& run) {
                   EXPECT_EQ(run.out, "") << "the dialogue began";
                   EXPECT_EQ(Names(dir), kShowFiles);
                 }},
         Hostile{"TwoOutputsThroughALinkToAFileToBe",
                 [](const fs::path& dir) { fs::create_symlink("a.csv", dir / "b.wav"); },
-                {"--trace", "a.csv", "--wav", "b.wav"}, kSound, "", "", 64,
-                "--wav b.wav: the same file as --trace a.csv", nullptr},
+                {"--trace", "a.csv", "--wav", "b.wav"},
+                kSound,
+                "",
+                "",
+                64,
+                "--wav b.wav: the same file as --trace a.csv",
+                nullptr},
         Hostile{"AReplacedFileKeepsItsPermissions",
                 [](const fs::path& dir) {
                   std::ofstream(dir / "t.csv") << "old";
@@ -598,58 +785,108 @@ INSTANTIATE_TEST_SUITE_P(
                   fs::permissions(dir / "t.csv", static_cast<fs::perms>(0444));
                   fs::permissions(dir / "w.wav", static_cast<fs::perms>(0755));
                 },
-                {"--trace", "t.csv", "--wav", "w.wav", "--frames", "1-3"}, kSound, "", "", 0, "",
+                {"--trace", "t.csv", "--wav", "w.wav", "--frames", "1-3"},
+                kSound,
+                "",
+                "",
+                0,
+                "",
                 [](const fs::path& dir, const Outcome&) {
                   ExpectWholeTrace(dir / "t.csv", 3);
                   EXPECT_EQ(static_cast<int>(fs::status(dir / "t.csv").permissions()), 0444);
                   EXPECT_EQ(static_cast<int>(fs::status(dir / "w.wav").permissions()), 0755);
                 }},
         // A video that ffmpeg could not finish, or that it stopped feeding on.
-        Hostile{"AVideoCutShortByAFullDisk", Nothing, {"--video", "v.nut", "--frames", "1-50"},
-                "0\n", "", "trap '' XFSZ; ulimit -f 128;", 1,
+        Hostile{"AVideoCutShortByAFullDisk",
+                Nothing,
+                {"--video", "v.nut", "--frames", "1-50"},
+                "0\n",
+                "",
+                "trap '' XFSZ; ulimit -f 128;",
+                1,
                 "v.nut: ffmpeg: Error closing file v.nut: File too large",
                 [](const fs::path& dir, const Outcome&) { EXPECT_EQ(Names(dir), kShowFiles); },
                 true},
-        Hostile{"AnMp4CutShortByAFullDisk", Nothing, {"--video", "v.mp4", "--frames", "1-50"},
-                "0\n", "", "trap '' XFSZ; ulimit -f 128;", 1, "v.mp4: ffmpeg",
+        Hostile{"AnMp4CutShortByAFullDisk",
+                Nothing,
+                {"--video", "v.mp4", "--frames", "1-50"},
+                "0\n",
+                "",
+                "trap '' XFSZ; ulimit -f 128;",
+                1,
+                "v.mp4: ffmpeg",
                 [](const fs::path& dir, const Outcome&) { EXPECT_EQ(Names(dir), kShowFiles); },
                 true},
-        Hostile{"TheEncoderStoppedFromOutside", Nothing,
+        Hostile{"TheEncoderStoppedFromOutside",
+                Nothing,
                 {"--trace", "t.csv", "--wav", "w.wav", "--video", "v.nut", "--frames", "1-2000"},
-                kSound, "", kStopTheEncoder, 1, "v.nut: ffmpeg",
+                kSound,
+                "",
+                kStopTheEncoder,
+                1,
+                "v.nut: ffmpeg",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_EQ(Names(dir), ShowFilesAnd({"t.csv", "w.wav"}));
                   ExpectWholeTrace(dir / "t.csv", 2000);
                 },
                 true},
         // A clip the run never reaches is one line and exit code 1, whatever is written.
-        Hostile{"ATraceOfAClipPastTheEnd", Nothing, {"--frames", "6740-6740", "--trace", "t.csv"},
-                "0\n", "", "", 1,
+        Hostile{"ATraceOfAClipPastTheEnd",
+                Nothing,
+                {"--frames", "6740-6740", "--trace", "t.csv"},
+                "0\n",
+                "",
+                "",
+                1,
                 "--frames 6740-6740: the run ended at frame 6739, before the clip",
                 [](const fs::path& dir, const Outcome&) { ExpectWholeTrace(dir / "t.csv", 6739); }},
-        Hostile{"APictureOfAClipPastTheEnd", Nothing,
-                {"--frames", "7000-7001", "--png", "10:a.png"}, "0\n", "", "", 1,
+        Hostile{"APictureOfAClipPastTheEnd",
+                Nothing,
+                {"--frames", "7000-7001", "--png", "10:a.png"},
+                "0\n",
+                "",
+                "",
+                1,
                 "--frames 7000-7001: the run ended at frame 6739, before the clip",
                 [](const fs::path& dir, const Outcome&) {
                   EXPECT_EQ(Names(dir), ShowFilesAnd({"a.png"}));
                 }},
         // A value or a name is quoted escaped, and at most about 80 characters of it.
-        Hostile{"AHugeNameIsCutInItsLine", Nothing,
-                {"--trace", std::string(100000, 'n') + ".csv"}, "0\n", "", "", 73,
+        Hostile{"AHugeNameIsCutInItsLine",
+                Nothing,
+                {"--trace", std::string(100000, 'n') + ".csv"},
+                "0\n",
+                "",
+                "",
+                73,
                 std::string(80, 'n') + "...: File name too long",
                 [](const fs::path&, const Outcome& run) { EXPECT_LT(run.err.size(), 200u); }},
-        Hostile{"AnEscapeInANameIsShownEscaped", Nothing,
-                {"--trace", "/no/such/\x1b]0;pwn\a/\x1b[2J.csv"}, "0\n", "", "", 73,
-                "/no/such/\\x1b]0;pwn\\x07/\\x1b[2J.csv: No such file or directory", nullptr},
-        Hostile{"AHugeTestSignalIsCut", Nothing, {}, "0\n", "",
-                "KORVID_CAPTURE_TEST_SIGNAL=1:" + std::string(100000, 'T'), 64,
+        Hostile{"AnEscapeInANameIsShownEscaped",
+                Nothing,
+                {"--trace", "/no/such/\x1b]0;pwn\a/\x1b[2J.csv"},
+                "0\n",
+                "",
+                "",
+                73,
+                "/no/such/\\x1b]0;pwn\\x07/\\x1b[2J.csv: No such file or directory",
+                nullptr},
+        Hostile{"AHugeTestSignalIsCut",
+                Nothing,
+                {},
+                "0\n",
+                "",
+                "KORVID_CAPTURE_TEST_SIGNAL=1:" + std::string(100000, 'T'),
+                64,
                 "expected FRAME:SIGNAL",
                 [](const fs::path&, const Outcome& run) { EXPECT_LT(run.err.size(), 300u); }},
         // A video written in place, into a FIFO whose reader leaves part way, or stops reading.
         Hostile{"AVideoInAFifoWhoseReaderLeaves",
                 [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
-                {"--video", "f.nut", "--frames", "1-300"}, "0\n", "",
-                "(head -c 50000 f.nut > /dev/null 2>&1 &); timeout -s KILL 30", 1,
+                {"--video", "f.nut", "--frames", "1-300"},
+                "0\n",
+                "",
+                "(head -c 50000 f.nut > /dev/null 2>&1 &); timeout -s KILL 30",
+                1,
                 "f.nut: ffmpeg ended with exit code 1 after ",
                 [](const fs::path&, const Outcome& run) {
                   EXPECT_NE(run.err.find("f.nut: Broken pipe"), std::string::npos) << run.err;
@@ -657,22 +894,37 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         Hostile{"ATermWhileAVideoInAFifoFails",
                 [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
-                {"--video", "f.nut", "--frames", "1-3000"}, "0\n", "",
+                {"--video", "f.nut", "--frames", "1-3000"},
+                "0\n",
+                "",
                 "(head -c 50000 f.nut > /dev/null 2>&1 &); KORVID_CAPTURE_TEST_SIGNAL=2000:TERM "
                 "timeout -s KILL 30",
-                255, "SIGTERM: stopped at frame 2001", nullptr, true},
-        Hostile{"AVideoInAFifoEndsOnTerm", [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
-                {"--video", "f.nut"}, "0\n", "",
+                255,
+                "SIGTERM: stopped at frame 2001",
+                nullptr,
+                true},
+        Hostile{"AVideoInAFifoEndsOnTerm",
+                [](const fs::path& dir) { MakeFifo(dir / "f.nut"); },
+                {"--video", "f.nut"},
+                "0\n",
+                "",
                 "({ head -c 50000 > /dev/null; sleep 20; } < f.nut > /dev/null 2>&1 &); " +
                     TermAfter("2"),
                 255,
-                "SIGTERM: stopped at frame", nullptr, true},
+                "SIGTERM: stopped at frame",
+                nullptr,
+                true},
         // A video on standard output, through a link: into a pipe it is delivered there whole,
         // the questions on standard error; an MP4, which must go back to its beginning, is
         // refused for a pipe. A link to a file, which standard output is here, is replaced.
         Hostile{"ALinkToStandardOutputInAFileIsReplaced",
                 [](const fs::path& dir) { fs::create_symlink("/dev/stdout", dir / "out.nut"); },
-                {"--video", "out.nut", "--frames", "1-20"}, "0\n", "", "", 0, "",
+                {"--video", "out.nut", "--frames", "1-20"},
+                "0\n",
+                "",
+                "",
+                0,
+                "",
                 [](const fs::path& dir, const Outcome& run) {
                   EXPECT_FALSE(fs::is_symlink(dir / "out.nut"));
                   EXPECT_TRUE(IsNut(Text(dir / "out.nut")));
@@ -681,65 +933,117 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         Hostile{"AVideoThroughALinkToAPipe",
                 [](const fs::path& dir) { fs::create_symlink("/dev/stdout", dir / "out.nut"); },
-                {"--video", "out.nut", "--frames", "1-20", "--trace", "t.csv"}, "0\n", "",
-                kIntoAPipe, 0, "",
+                {"--video", "out.nut", "--frames", "1-20", "--trace", "t.csv"},
+                "0\n",
+                "",
+                kIntoAPipe,
+                0,
+                "",
                 [](const fs::path& dir, const Outcome& run) {
                   EXPECT_TRUE(IsNut(run.out)) << run.out.substr(0, 40);
                   ExpectWholeTrace(dir / "t.csv", 20);
                 },
-                true, true},
+                true,
+                true},
         Hostile{"AnMp4ThroughALinkToAPipe",
                 [](const fs::path& dir) { fs::create_symlink("/dev/stdout", dir / "out.mp4"); },
-                {"--video", "out.mp4", "--frames", "1-20"}, "0\n", "", kIntoAPipe, 73,
+                {"--video", "out.mp4", "--frames", "1-20"},
+                "0\n",
+                "",
+                kIntoAPipe,
+                73,
                 "--video out.mp4: MP4 and MOV go back to their beginning",
-                [](const fs::path&, const Outcome& run) { EXPECT_EQ(run.out, ""); }, true},
-        Hostile{"ATraceOnStandardOutput", Nothing,
-                {"--trace", "/dev/stdout", "--frames", "1-5"}, "0\n", "", kIntoAPipe, 0, "",
+                [](const fs::path&, const Outcome& run) { EXPECT_EQ(run.out, ""); },
+                true},
+        Hostile{"ATraceOnStandardOutput",
+                Nothing,
+                {"--trace", "/dev/stdout", "--frames", "1-5"},
+                "0\n",
+                "",
+                kIntoAPipe,
+                0,
+                "",
                 [](const fs::path&, const Outcome& run) {
                   EXPECT_EQ(run.out.rfind("frame,chain4,", 0), 0u) << run.out;
                   EXPECT_EQ(Lines(run.out), 6u) << run.out;
                 },
-                false, true},
+                false,
+                true},
         // An ffmpeg that is a script, whose children outlive it, or that takes its pictures and
         // then neither ends nor says a word.
-        Hostile{"AWrappedEncoderThatTakesNothing", FakeEncoder("sleep 60"),
-                {"--video", "v.nut", "--frames", "1-50"}, "0\n", "", kFakeOnPath, 1,
-                "v.nut: ffmpeg took nothing for 6 s", nullptr, true},
-        Hostile{"ATermWhileAWrappedEncoderTakesNothing", FakeEncoder("sleep 60"),
-                {"--video", "v.nut", "--frames", "1-50"}, "0\n", "",
-                "PATH=\"$PWD/bin:$PATH\" " + TermAfter("3"), 255, "SIGTERM: stopped at frame",
-                nullptr, true},
-        Hostile{"AWrappedEncoderThatEnds", FakeEncoder("FFMPEG \"$@\""),
-                {"--video", "v.nut", "--frames", "1-20"}, kSound, "", kFakeOnPath, 0, "",
-                [](const fs::path& dir, const Outcome&) {
-                  EXPECT_TRUE(IsNut(Text(dir / "v.nut")));
-                },
+        Hostile{"AWrappedEncoderThatTakesNothing",
+                FakeEncoder("sleep 60"),
+                {"--video", "v.nut", "--frames", "1-50"},
+                "0\n",
+                "",
+                kFakeOnPath,
+                1,
+                "v.nut: ffmpeg took nothing for 6 s",
+                nullptr,
                 true},
-        Hostile{"AnEncodersChildThatOutlivesIt", FakeEncoder("sleep 60 &\nexec FFMPEG \"$@\""),
-                {"--video", "v.nut", "--frames", "1-20"}, kSound, "", kFakeOnPath, 0, "",
-                [](const fs::path& dir, const Outcome&) {
-                  EXPECT_TRUE(IsNut(Text(dir / "v.nut")));
-                },
+        Hostile{"ATermWhileAWrappedEncoderTakesNothing",
+                FakeEncoder("sleep 60"),
+                {"--video", "v.nut", "--frames", "1-50"},
+                "0\n",
+                "",
+                "PATH=\"$PWD/bin:$PATH\" " + TermAfter("3"),
+                255,
+                "SIGTERM: stopped at frame",
+                nullptr,
                 true},
-        Hostile{"AnEncodersChildThatLeavesItsGroup",
-                FakeEncoder("setsid sleep 20 &\nexec FFMPEG \"$@\""),
-                {"--video", "v.nut", "--frames", "1-20"}, kSound, "", kFakeOnPath, 0, "",
-                [](const fs::path& dir, const Outcome&) {
-                  EXPECT_TRUE(IsNut(Text(dir / "v.nut")));
-                },
-                true},
-        Hostile{"ASilentEncoderAfterTheLastPicture",
-                FakeEncoder("cat <&3 > /dev/null\nexec sleep 60"),
-                {"--video", "v.nut", "--frames", "1-20"}, "0\n", "", kFakeOnPath, 1,
-                "v.nut: ffmpeg took every picture, then did nothing for 6 s without ending; it "
-                "was ended",
-                [](const fs::path& dir, const Outcome&) {
-                  EXPECT_FALSE(fs::exists(dir / "v.nut"));
-                },
-                true},
-        Hostile{"FramesAfterTheClip", Nothing,
-                {"--frames", "100-200", "--trace", "t.csv", "--png", "201:late.png"}, "0\n", "",
-                "", 1, "frame 201 not reached: late.png",
+        Hostile{
+            "AWrappedEncoderThatEnds",
+            FakeEncoder("FFMPEG \"$@\""),
+            {"--video", "v.nut", "--frames", "1-20"},
+            kSound,
+            "",
+            kFakeOnPath,
+            0,
+            "",
+            [](const fs::path& dir, const Outcome&) { EXPECT_TRUE(IsNut(Text(dir / "v.nut"))); },
+            true},
+        Hostile{
+            "AnEncodersChildThatOutlivesIt",
+            FakeEncoder("sleep 60 &\nexec FFMPEG \"$@\""),
+            {"--video", "v.nut", "--frames", "1-20"},
+            kSound,
+            "",
+            kFakeOnPath,
+            0,
+            "",
+            [](const fs::path& dir, const Outcome&) { EXPECT_TRUE(IsNut(Text(dir / "v.nut"))); },
+            true},
+        Hostile{
+            "AnEncodersChildThatLeavesItsGroup",
+            FakeEncoder("setsid sleep 20 &\nexec FFMPEG \"$@\""),
+            {"--video", "v.nut", "--frames", "1-20"},
+            kSound,
+            "",
+            kFakeOnPath,
+            0,
+            "",
+            [](const fs::path& dir, const Outcome&) { EXPECT_TRUE(IsNut(Text(dir / "v.nut"))); },
+            true},
+        Hostile{
+            "ASilentEncoderAfterTheLastPicture",
+            FakeEncoder("cat <&3 > /dev/null\nexec sleep 60"),
+            {"--video", "v.nut", "--frames", "1-20"},
+            "0\n",
+            "",
+            kFakeOnPath,
+            1,
+            "v.nut: ffmpeg took every picture, then did nothing for 6 s without ending; it "
+            "was ended",
+            [](const fs::path& dir, const Outcome&) { EXPECT_FALSE(fs::exists(dir / "v.nut")); },
+            true},
+        Hostile{"FramesAfterTheClip",
+                Nothing,
+                {"--frames", "100-200", "--trace", "t.csv", "--png", "201:late.png"},
+                "0\n",
+                "",
+                "",
+                1,
+                "frame 201 not reached: late.png",
                 [](const fs::path& dir, const Outcome&) {
                   ExpectWholeTrace(dir / "t.csv", 200);
                   EXPECT_FALSE(fs::exists(dir / "late.png"));
@@ -790,8 +1094,8 @@ TEST(CaptureOptions, MistakesNameWhatIsWrongInTheFirstLine) {
       {{"--key", "18446744073709551616"}, "with a frame number from 1"},
       {{"--key", "5:nokey"}, "unknown key name \"nokey\"; the names are space, enter, escape"},
       {{"--key", "5:" + std::string(5000, 'x')},
-       "--key \"5:" + std::string(78, 'x') + "...\": unknown key name \"" +
-           std::string(80, 'x') + "...\"; the names"},
+       "--key \"5:" + std::string(78, 'x') + "...\": unknown key name \"" + std::string(80, 'x') +
+           "...\"; the names"},
       {{"--time-of-day", "noon"}, "expected --time-of-day HH:MM:SS.hh, got \"noon\""},
       {{"--frames", "200-100"}, "--frames A-B"},
       {{"--frames", "0-100"}, "--frames A-B"},
@@ -842,7 +1146,8 @@ TEST(CaptureFrames, AClipsSoundIsItsPartOfTheWholeRun) {
   ASSERT_GE(all.size(), from + count);
   EXPECT_TRUE(std::equal(part.begin() + 44, part.begin() + 44 + static_cast<long>(count),
                          all.begin() + static_cast<long>(from)));
-  for (uint64_t f = 1; f <= 2338; ++f) ASSERT_EQ(clip.Frame(f).pictureCrc, whole.Frame(f).pictureCrc);
+  for (uint64_t f = 1; f <= 2338; ++f)
+    ASSERT_EQ(clip.Frame(f).pictureCrc, whole.Frame(f).pictureCrc);
 }
 
 }  // namespace
@@ -879,8 +1184,8 @@ TEST(CaptureStop, ASignalDuringTheQuestionsStopsTheRunBeforeItsFirstFrame) {
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_EQ(Text(dir / "stderr.txt"),
             "korvid-capture: SIGTERM: stopped at frame 1; unfinished outputs removed\n");
-  EXPECT_EQ(Names(dir), (std::set<std::string>{"korvid.exe", "korvid.001", "stdout.txt",
-                                                "stderr.txt"}));
+  EXPECT_EQ(Names(dir),
+            (std::set<std::string>{"korvid.exe", "korvid.001", "stdout.txt", "stderr.txt"}));
 }
 
 }  // namespace

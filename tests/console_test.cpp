@@ -53,18 +53,18 @@ const std::string k255(255, 'a');
 
 INSTANTIATE_TEST_SUITE_P(
     Input, ConsoleLines,
-    ::testing::Values(
-        Typed{"LineFeeds", "a\nb\n", {"a", "b"}},
-        Typed{"Returns", "a\rb\r", {"a", "b"}},
-        Typed{"ReturnLineFeedIsOneEnd", "a\r\nb\r\n", {"a", "b"}},
-        Typed{"LineFeedReturnIsTwo", "a\n\rb", {"a", "", "b"}},
-        Typed{"EmptyLines", "\r\r\n\n", {"", "", ""}},
-        Typed{"LastLineWithoutEnd", "a\nbc", {"a", "bc"}},
-        Typed{"Nothing", "", {}},
-        Typed{"LongLineGoesOnAsTheNext", k255 + "bb\n", {k255, "bb"}},
-        Typed{"EndlessLineInBoundedPieces", std::string(600, 'a'),
-              {k255, k255, std::string(90, 'a')}},
-        Typed{"NulsAreCharacters", std::string("a\0b\n", 4), {std::string("a\0b", 3)}}),
+    ::testing::Values(Typed{"LineFeeds", "a\nb\n", {"a", "b"}},
+                      Typed{"Returns", "a\rb\r", {"a", "b"}},
+                      Typed{"ReturnLineFeedIsOneEnd", "a\r\nb\r\n", {"a", "b"}},
+                      Typed{"LineFeedReturnIsTwo", "a\n\rb", {"a", "", "b"}},
+                      Typed{"EmptyLines", "\r\r\n\n", {"", "", ""}},
+                      Typed{"LastLineWithoutEnd", "a\nbc", {"a", "bc"}}, Typed{"Nothing", "", {}},
+                      Typed{"LongLineGoesOnAsTheNext", k255 + "bb\n", {k255, "bb"}},
+                      Typed{"EndlessLineInBoundedPieces",
+                            std::string(600, 'a'),
+                            {k255, k255, std::string(90, 'a')}},
+                      Typed{
+                          "NulsAreCharacters", std::string("a\0b\n", 4), {std::string("a\0b", 3)}}),
     [](const ::testing::TestParamInfo<Typed>& param) { return param.param.name; });
 
 TEST(Console, AReturnAtTheEndOfWhatHasArrivedGivesItsLineAtOnce) {

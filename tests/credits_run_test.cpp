@@ -73,7 +73,8 @@ TEST_F(CreditsRun, TheSheetsOwnPaletteShowsAtFullStrengthThroughout) {
   const uint8_t ink[6][3] = {{53, 53, 63}, {47, 47, 63}, {41, 41, 63},
                              {36, 36, 63}, {26, 26, 47}, {17, 17, 31}};
   for (int i = 0; i < 6; ++i) {
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(palette[static_cast<size_t>(3 * (16 + i) + c)], ink[i][c]);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(palette[static_cast<size_t>(3 * (16 + i) + c)], ink[i][c]);
   }
 }
 
@@ -114,8 +115,8 @@ TEST_F(CreditsRun, MemoryHoldsOnlyTheLinesFromRowTwoFortyEightOnwards) {
   for (int row = 808; row <= 819; ++row) ASSERT_TRUE(rowBlank(row)) << row;
   // Lines with letters and blank lines as they fall, at rows 248 + 16 i.
   for (int i = 0; i < 35; ++i) {
-    const bool letters = i <= 2 || i == 7 || i == 9 || i == 10 || i == 12 || i == 13 ||
-                         i == 15 || i == 16 || (i >= 24 && i <= 29);
+    const bool letters = i <= 2 || i == 7 || i == 9 || i == 10 || i == 12 || i == 13 || i == 15 ||
+                         i == 16 || (i >= 24 && i <= 29);
     bool blank = true;
     for (int r = 0; r < 16; ++r) blank = blank && rowBlank(248 + 16 * i + r);
     EXPECT_EQ(blank, !letters) << "line " << i;

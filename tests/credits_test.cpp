@@ -48,9 +48,9 @@ TEST(Credits, DrawsEveryLineCentredAtRowTwoFortyEightPlusSixteenTimesItsIndex) {
   CreditsPart();
   // "CREDITSe" and "GRAPHICS" are 30 bytes wide, "CODE" 16; line 1's trailing space moves it one
   // byte left of where it would stand without it.
-  const std::vector<PlacedLine> lines = {
-      {0, 17, 62, 'T'},  {1, 18, 59, 'A'},  {7, 25, 54, 'C'},  {9, 32, 47, 'C'},
-      {15, 25, 54, 'G'}, {24, 21, 58, 'T'}, {29, 17, 62, 'P'}};
+  const std::vector<PlacedLine> lines = {{0, 17, 62, 'T'}, {1, 18, 59, 'A'},  {7, 25, 54, 'C'},
+                                         {9, 32, 47, 'C'}, {15, 25, 54, 'G'}, {24, 21, 58, 'T'},
+                                         {29, 17, 62, 'P'}};
   for (const PlacedLine& line : lines) {
     const int row = 248 + 16 * line.index;
     for (int r = 0; r < 16; ++r) {
@@ -68,7 +68,8 @@ TEST(Credits, DrawsEveryLineCentredAtRowTwoFortyEightPlusSixteenTimesItsIndex) {
       }
       EXPECT_EQ(first, line.first) << line.index << " row " << r;
       EXPECT_EQ(last, line.last) << line.index << " row " << r;
-      EXPECT_EQ(m.Plane(3, (row + r) * 80 + line.first), test::FixtureInk(line.firstCharacter - 65));
+      EXPECT_EQ(m.Plane(3, (row + r) * 80 + line.first),
+                test::FixtureInk(line.firstCharacter - 65));
     }
   }
   for (const int blank : {3, 4, 5, 6, 8, 11, 14, 17, 23, 30, 34}) {

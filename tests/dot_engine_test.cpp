@@ -46,8 +46,8 @@ TEST(SineTable, HoldsRoundedSinesScaledBy128) {
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(SineTable[i], std::lround(128 * std::sin(2 * std::numbers::pi * i / 256))) << i;
   }
-  const std::vector<std::pair<int, int>> checks = {{0, 0},    {1, 3},     {4, 13},   {32, 91},
-                                                   {64, 128}, {96, 91},   {128, 0},  {192, -128},
+  const std::vector<std::pair<int, int>> checks = {{0, 0},     {1, 3},   {4, 13},  {32, 91},
+                                                   {64, 128},  {96, 91}, {128, 0}, {192, -128},
                                                    {224, -91}, {255, -3}};
   for (const auto& [i, value] : checks) EXPECT_EQ(SineTable[i], value) << i;
 }
@@ -59,17 +59,16 @@ struct ProjectionCase {
 
 TEST(DotEngine, ProjectsInPerspectiveAndClipsAtTheScreenEdges) {
   const ProjectionCase cases[] = {
-      {100, 0, 0, 260, 100},
-      {-100, 50, -100, 89, 135},
-      {0, 0, 250, 160, 100},    // Q = 0 is taken as 1
-      {10, 10, 249, -1, -1},    // Q = -1: (2660, 2600)
-      {150, 0, 0, 310, 100},    // x2 * 250 needs more than 16 bits
-      {-160, -100, 0, 0, 0},    // the first column and row are drawn
-      {159, 99, 0, 319, 199},   // and the last
-      {160, 0, 0, -1, -1},      // sx = 320
-      {0, 100, 0, -1, -1},      // sy = 200
-      {-161, 0, 0, -1, -1},     // sx = -1
-      {0, -101, 0, -1, -1},     // sy = -1
+      {100, 0, 0, 260, 100},  {-100, 50, -100, 89, 135},
+      {0, 0, 250, 160, 100},   // Q = 0 is taken as 1
+      {10, 10, 249, -1, -1},   // Q = -1: (2660, 2600)
+      {150, 0, 0, 310, 100},   // x2 * 250 needs more than 16 bits
+      {-160, -100, 0, 0, 0},   // the first column and row are drawn
+      {159, 99, 0, 319, 199},  // and the last
+      {160, 0, 0, -1, -1},     // sx = 320
+      {0, 100, 0, -1, -1},     // sy = 200
+      {-161, 0, 0, -1, -1},    // sx = -1
+      {0, -101, 0, -1, -1},    // sy = -1
   };
   for (const Pass pass : kVariants) {
     for (const ProjectionCase& c : cases) {
@@ -99,7 +98,7 @@ TEST(DotEngine, AClippedPointErasesItsLastPixelAndLeavesAnEmptyEntry) {
 }
 
 struct QuarterTurn {
-  uint8_t DotSceneState::* angle;
+  uint8_t DotSceneState::*angle;
   DotPoint point;
   DotPosition result;
 };
@@ -149,7 +148,7 @@ struct StreamCase {
 
 TEST(DotEngine, StreamColoursByDepthThenMovesAndWrapsPast176) {
   const StreamCase cases[] = {
-      {-9, 28, 6},   {-8, 29, 7},    {-1, 29, 14},   {0, 30, 15},    {7, 30, 22},
+      {-9, 28, 6},    {-8, 29, 7},    {-1, 29, 14},   {0, 30, 15},    {7, 30, 22},
       {161, 50, 176}, {162, 50, -74}, {170, 51, -66}, {176, 52, -60}, {-125, 14, -110},
   };
   for (const StreamCase& c : cases) {
@@ -170,11 +169,11 @@ TEST(DotEngine, WaveDrawsTheOwnColourThenTakesTheWaveAsDepth) {
     int16_t after;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, -8},    {32, 0, 0, 0, 0},     {96, 0, 0, 0, 11},
-      {1, 0, 0, 0, -7},    // -125 / 16 truncates toward zero
-      {0, 64, 128, 0, 16},  // unequal phases reach 16
-      {96, 0, 0, 5, 16},    {96, 0, 0, 170, -70},  // 181 wraps
-      {300, 0, 0, 0, 3},    // as record 44: (113 - 60) / 16
+      {0, 0, 0, 0, -8},    {32, 0, 0, 0, 0},
+      {96, 0, 0, 0, 11},   {1, 0, 0, 0, -7},      // -125 / 16 truncates toward zero
+      {0, 64, 128, 0, 16},                        // unequal phases reach 16
+      {96, 0, 0, 5, 16},   {96, 0, 0, 170, -70},  // 181 wraps
+      {300, 0, 0, 0, 3},                          // as record 44: (113 - 60) / 16
   };
   for (const Case& c : cases) {
     DotMachine m;

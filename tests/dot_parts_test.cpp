@@ -18,11 +18,11 @@
 #include "dots/dot_engine.h"
 #include "dots/dot_grid.h"
 #include "dots/dot_scroller.h"
-#include "routines/routines.h"
 #include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
 #include "pc/rom_font.h"
+#include "routines/routines.h"
 #include "vga/palette.h"
 
 namespace {
@@ -87,8 +87,7 @@ struct RecordCase {
   int16_t x, y, z, colour;
 };
 
-void ExpectRecords(const DotSceneState& scene, const std::vector<RecordCase>& cases,
-                   bool checkZ) {
+void ExpectRecords(const DotSceneState& scene, const std::vector<RecordCase>& cases, bool checkZ) {
   for (const RecordCase& c : cases) {
     const DotPoint& p = scene.points[c.k];
     EXPECT_EQ(p.x, c.x) << "record " << c.k;
@@ -104,9 +103,8 @@ void ExpectRecords(const DotSceneState& scene, const std::vector<RecordCase>& ca
 
 TEST(DotTables, GridColourMapAndPaletteHoldTheirPicture) {
   const std::vector<std::pair<int, int>> entries = {
-      {0, 1},    {4, 1},    {5, 12},   {10, 10},  {68, 2},   {84, 0},   {86, 13}, {131, 3},
-      {170, 8},  {181, 14}, {240, 2},  {241, 0},  {255, 10}, {367, 10}, {374, 12}, {511, 10},
-      {512, 10}};
+      {0, 1},    {4, 1},   {5, 12},  {10, 10},  {68, 2},   {84, 0},   {86, 13},  {131, 3}, {170, 8},
+      {181, 14}, {240, 2}, {241, 0}, {255, 10}, {367, 10}, {374, 12}, {511, 10}, {512, 10}};
   for (const auto& [i, colour] : entries) EXPECT_EQ(GridColourMap[i], colour) << i;
   std::set<int> used(std::begin(GridColourMap), std::end(GridColourMap));
   EXPECT_EQ(used, (std::set<int>{0, 1, 2, 3, 8, 10, 12, 13, 14}));
@@ -119,9 +117,9 @@ TEST(DotTables, GridColourMapAndPaletteHoldTheirPicture) {
   }
 
   const std::vector<std::pair<int, std::array<int, 3>>> colours = {
-      {0, {0, 0, 0}},     {1, {63, 0, 0}},    {3, {31, 0, 0}},   {4, {50, 50, 50}},
-      {12, {63, 57, 0}},  {14, {31, 28, 0}},  {15, {0, 0, 63}},  {25, {28, 28, 28}},
-      {32, {63, 58, 48}}, {36, {12, 11, 9}},  {37, {0, 0, 0}},   {200, {0, 0, 0}},
+      {0, {0, 0, 0}},     {1, {63, 0, 0}},    {3, {31, 0, 0}},  {4, {50, 50, 50}},
+      {12, {63, 57, 0}},  {14, {31, 28, 0}},  {15, {0, 0, 63}}, {25, {28, 28, 28}},
+      {32, {63, 58, 48}}, {36, {12, 11, 9}},  {37, {0, 0, 0}},  {200, {0, 0, 0}},
       {254, {0, 0, 0}},   {255, {63, 63, 63}}};
   for (const auto& [c, rgb] : colours) {
     const std::array<int, 3> actual = {GridPalette[3 * c], GridPalette[3 * c + 1],
@@ -150,8 +148,13 @@ TEST(DotGrid, SetsUpItsRecordsModeAndBlackPaletteBeforeTheFirstFrame) {
   m.MarkScreen();
   DotGridPart();
   const DotSceneState& s = m.scenes.at(1);
-  ExpectRecords(s, {{0, -50, -60, 0, 1}, {15, 10, -60, 0, 10}, {16, -50, -56, 0, 1},
-                    {511, 10, 64, 0, 10}, {512, -50, 68, 0, 10}}, false);
+  ExpectRecords(s,
+                {{0, -50, -60, 0, 1},
+                 {15, 10, -60, 0, 10},
+                 {16, -50, -56, 0, 1},
+                 {511, 10, 64, 0, 10},
+                 {512, -50, 68, 0, 10}},
+                false);
   for (int k = 0; k <= 512; ++k) EXPECT_EQ(s.points[k].colour, GridColourMap[k]) << k;
   // The depths take the sine modulo 255: record 260 is SineTable[5] / 16.
   EXPECT_EQ(s.points[64].z, 8);
@@ -224,9 +227,15 @@ TEST(DotScroller, SetsUpTheStripAndItsPaletteAtFullLevel) {
   DotScene.viewDistance = 7;
   DotScrollerPart();
   const DotSceneState& s = m.scenes.at(1);
-  ExpectRecords(s, {{0, -160, -16, 10, 0},  {1, -156, -15, 15, 0}, {8, -128, -11, 32, 0},
-                    {79, 156, -17, 4, 0},   {80, -160, -12, 9, 0}, {639, 156, 9, -7, 0},
-                    {640, -160, 14, -2, 0}}, true);
+  ExpectRecords(s,
+                {{0, -160, -16, 10, 0},
+                 {1, -156, -15, 15, 0},
+                 {8, -128, -11, 32, 0},
+                 {79, 156, -17, 4, 0},
+                 {80, -160, -12, 9, 0},
+                 {639, 156, 9, -7, 0},
+                 {640, -160, 14, -2, 0}},
+                true);
   for (int k = 0; k <= 640; ++k) {
     ASSERT_EQ(s.points[k].colour, 0) << k;
     ASSERT_GE(s.points[k].z, -32) << k;
@@ -239,10 +248,16 @@ TEST(DotScroller, SetsUpTheStripAndItsPaletteAtFullLevel) {
   EXPECT_EQ(m.firstScreen, std::vector<uint8_t>(64000, 0));
 
   using Rgb = std::array<uint8_t, 3>;
-  const std::vector<std::pair<int, Rgb>> colours = {
-      {0, {0, 0, 0}},    {63, {0, 0, 0}},    {64, {20, 0, 0}},  {90, {46, 0, 0}},
-      {98, {54, 0, 0}},  {106, {62, 0, 0}},  {107, {0, 0, 0}},  {127, {20, 0, 0}},
-      {128, {kMarker, kMarker, kMarker}},  {255, {kMarker, kMarker, kMarker}}};
+  const std::vector<std::pair<int, Rgb>> colours = {{0, {0, 0, 0}},
+                                                    {63, {0, 0, 0}},
+                                                    {64, {20, 0, 0}},
+                                                    {90, {46, 0, 0}},
+                                                    {98, {54, 0, 0}},
+                                                    {106, {62, 0, 0}},
+                                                    {107, {0, 0, 0}},
+                                                    {127, {20, 0, 0}},
+                                                    {128, {kMarker, kMarker, kMarker}},
+                                                    {255, {kMarker, kMarker, kMarker}}};
   for (const auto& [c, rgb] : colours) {
     EXPECT_EQ(Colour(c), rgb) << c;
     if (c < 128) {
@@ -373,9 +388,9 @@ TEST(DotParts, AKeyEndsThePartAfterItsFrameWithThePaletteAsItStood) {
     int level;  // of the DAC afterwards, over the part's working palette
   };
   const Case cases[] = {
-      {"grid", DotGridPart, 0, 750, 0},      {"grid", DotGridPart, 11, 11, 10},
+      {"grid", DotGridPart, 0, 750, 0},           {"grid", DotGridPart, 11, 11, 10},
       {"scroller", DotScrollerPart, 0, 1040, 64}, {"scroller", DotScrollerPart, 1, 1, 64},
-      {"cloud", DotCloudPart, 0, 1114, 0},   {"cloud", DotCloudPart, 101, 101, 64},
+      {"cloud", DotCloudPart, 0, 1114, 0},        {"cloud", DotCloudPart, 101, 101, 64},
   };
   for (const Case& c : cases) {
     PartMachine m;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "routines/routines.h"
 #include "pc/dos.h"
 #include "pc/rom_font.h"
+#include "routines/routines.h"
 #include "tests/support/test_machine.h"
 
 namespace {

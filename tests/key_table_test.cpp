@@ -16,13 +16,13 @@ TEST(KeyTable, WebCodesNameThePcKeys) {
     bool grey;
   };
   const Case cases[] = {
-      {"KeyQ", 0x10, false},       {"KeyA", 0x1E, false},         {"KeyZ", 0x2C, false},
-      {"Digit0", 0x0B, false},     {"Space", 0x39, false},        {"Enter", 0x1C, false},
-      {"Escape", 0x01, false},     {"Backslash", 0x2B, false},    {"IntlBackslash", 0x56, false},
-      {"F1", 0x3B, false},         {"F10", 0x44, false},          {"Numpad2", 0x50, false},
-      {"ArrowUp", 0x48, true},     {"ArrowDown", 0x50, true},     {"ArrowLeft", 0x4B, true},
-      {"ArrowRight", 0x4D, true},  {"NumpadEnter", 0x1C, true},   {"ControlRight", 0x1D, true},
-      {"MetaLeft", -1, false},     {"AudioVolumeMute", -1, false}, {"", -1, false},
+      {"KeyQ", 0x10, false},      {"KeyA", 0x1E, false},          {"KeyZ", 0x2C, false},
+      {"Digit0", 0x0B, false},    {"Space", 0x39, false},         {"Enter", 0x1C, false},
+      {"Escape", 0x01, false},    {"Backslash", 0x2B, false},     {"IntlBackslash", 0x56, false},
+      {"F1", 0x3B, false},        {"F10", 0x44, false},           {"Numpad2", 0x50, false},
+      {"ArrowUp", 0x48, true},    {"ArrowDown", 0x50, true},      {"ArrowLeft", 0x4B, true},
+      {"ArrowRight", 0x4D, true}, {"NumpadEnter", 0x1C, true},    {"ControlRight", 0x1D, true},
+      {"MetaLeft", -1, false},    {"AudioVolumeMute", -1, false}, {"", -1, false},
   };
   for (const Case& c : cases) {
     const auto key = host::PcKeyAtCode(c.code);

@@ -34,11 +34,11 @@ TEST(KeyByName, GivesTheBiosCodes) {
     uint8_t scan;
     uint8_t character;
   };
-  for (const Case c : {Case{"space", 0x39, ' '}, Case{"enter", 0x1C, 0x0D},
-                       Case{"escape", 0x01, 0x1B}, Case{"a", 0x1E, 'a'}, Case{"q", 0x10, 'q'},
-                       Case{"m", 0x32, 'm'}, Case{"1", 0x02, '1'}, Case{"0", 0x0B, '0'},
-                       Case{"up", 0x48, 0}, Case{"right", 0x4D, 0}, Case{"f1", 0x3B, 0},
-                       Case{"f10", 0x44, 0}}) {
+  for (const Case c :
+       {Case{"space", 0x39, ' '}, Case{"enter", 0x1C, 0x0D}, Case{"escape", 0x01, 0x1B},
+        Case{"a", 0x1E, 'a'}, Case{"q", 0x10, 'q'}, Case{"m", 0x32, 'm'}, Case{"1", 0x02, '1'},
+        Case{"0", 0x0B, '0'}, Case{"up", 0x48, 0}, Case{"right", 0x4D, 0}, Case{"f1", 0x3B, 0},
+        Case{"f10", 0x44, 0}}) {
     const auto key = pc::KeyByName(c.name);
     ASSERT_TRUE(key) << c.name;
     EXPECT_EQ(key->scan, c.scan) << c.name;

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "routines/routines.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
+#include "routines/routines.h"
 #include "tests/pcx_fixture.h"
 #include "tests/support/capture_run.h"
 #include "textfx/logo_drop.h"
@@ -66,7 +66,8 @@ class LogoDrop : public ::testing::Test {
     const auto logo = test::PcxFile(data, 200, palette, LogoBytes);
     file.insert(file.end(), logo.begin(), logo.end());
     std::ofstream(dir / "korvid.exe", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
   }
 
   int Run() {

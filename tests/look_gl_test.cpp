@@ -41,13 +41,12 @@ class Context {
                                  EGL_PBUFFER_BIT, EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
-    if (eglChooseConfig(display_, attributes, &config, 1, &configs) == EGL_FALSE ||
-        configs == 0 || eglBindAPI(EGL_OPENGL_ES_API) == EGL_FALSE) {
+    if (eglChooseConfig(display_, attributes, &config, 1, &configs) == EGL_FALSE || configs == 0 ||
+        eglBindAPI(EGL_OPENGL_ES_API) == EGL_FALSE) {
       why = "no OpenGL ES 3 configuration";
       return false;
     }
-    const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
-                              EGL_NONE};
+    const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
     context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, version);
     if (context_ == EGL_NO_CONTEXT ||
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_FALSE) {
@@ -74,7 +73,8 @@ void* Proc(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(
 // What the look draws by OpenGL into a width x height framebuffer, rows top to bottom, as
 // 0xAARRGGBB.
 std::vector<uint32_t> DrawnByGl(host::GlLook& look, const host::LookTables& tables,
-                                const test::IndexedFrame& frame, int width, int height, int x, int y) {
+                                const test::IndexedFrame& frame, int width, int height, int x,
+                                int y) {
   const auto genFramebuffers =
       reinterpret_cast<decltype(&glGenFramebuffers)>(Proc("glGenFramebuffers"));
   const auto bindFramebuffer =
@@ -139,9 +139,9 @@ TEST(LookGl, DrawsTheLogoThePlasmaAndTheDotsAsTheCpuDoes) {
   ASSERT_TRUE(look) << error;
   std::printf("drawn by %s\n", look->Renderer().c_str());
 
-  const auto capture = test::RunCapture({"--time-of-day", "12:00:00.00", "--frames", "1-3000",
-                                         "--png", "1000:logo.png", "--png", "2000:plasma.png",
-                                         "--png", "3000:dots.png"});
+  const auto capture =
+      test::RunCapture({"--time-of-day", "12:00:00.00", "--frames", "1-3000", "--png",
+                        "1000:logo.png", "--png", "2000:plasma.png", "--png", "3000:dots.png"});
   ASSERT_EQ(capture.exitCode, 0) << capture.err;
   for (const char* name : {"logo.png", "plasma.png", "dots.png"}) {
     const auto frame = test::ReadIndexedPng(capture.dir / name);

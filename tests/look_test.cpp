@@ -7,16 +7,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
-#include "host/run/capture_host.h"
 #include "host/look/sharp_layout.h"
 #include "host/look/sharp_scaler.h"
+#include "host/run/capture_host.h"
 #include "pc/machine.h"
 #include "tests/support/capture_run.h"
 
@@ -173,11 +173,12 @@ TEST_P(LookTest, IsTheSharpLookBelowThreePixelsALineAndLinesFromThere) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, LookTest, testing::Combine(testing::ValuesIn(kPictures), testing::ValuesIn(kSizes)),
-    [](const testing::TestParamInfo<LookTest::ParamType>& param) {
-      return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Pictures, LookTest,
+                         testing::Combine(testing::ValuesIn(kPictures), testing::ValuesIn(kSizes)),
+                         [](const testing::TestParamInfo<LookTest::ParamType>& param) {
+                           return std::string(std::get<0>(param.param).name) + "_" +
+                                  std::get<1>(param.param).name;
+                         });
 
 // The pattern of rows follows the scan lines exactly: in every column of a picture whose lines
 // are all alike, the rows repeat with the period of one scan line (two where a line is an odd
@@ -195,7 +196,8 @@ TEST_P(LookPeriodTest, IsOneScanLineInEveryColumn) {
     int shortest = 0;
     for (int p = 1; p <= period && shortest == 0; ++p) {
       bool repeats = true;
-      for (int y = 0; y + p < vga.height && repeats; ++y) repeats = vga.At(x, y) == vga.At(x, y + p);
+      for (int y = 0; y + p < vga.height && repeats; ++y)
+        repeats = vga.At(x, y) == vga.At(x, y + p);
       if (repeats) shortest = p;
     }
     ASSERT_EQ(shortest, period) << "column " << x;
@@ -235,8 +237,8 @@ TEST(LookLitTest, KeepsBlackAndTheMeanOfALine) {
 
 // The CPU's vga drawing is the tables' drawing, also when it draws only what changed.
 TEST(VgaScalerTest, DrawsWhatTheTablesDrawAsThePictureAndColoursChange) {
-  for (const auto& size : {SizeCase{"", 1600, 1200}, SizeCase{"", 2560, 1920},
-                           SizeCase{"", 1603, 1207}}) {
+  for (const auto& size :
+       {SizeCase{"", 1600, 1200}, SizeCase{"", 2560, 1920}, SizeCase{"", 1603, 1207}}) {
     std::mt19937 random(7);
     Picture picture(kWidth * kHeight);
     for (auto& p : picture) p = static_cast<uint8_t>(random() % 5 == 0 ? random() : 9);
@@ -306,8 +308,7 @@ namespace {
 class VgaRunSink : public host::FrameSink {
  public:
   VgaRunSink(int width, int height)
-      : tables_(host::VgaTables(width, height)),
-        out_(static_cast<size_t>(width) * height),
+      : tables_(host::VgaTables(width, height)), out_(static_cast<size_t>(width) * height),
         expected_(out_.size()) {
     scaler_.Configure(width, height);
   }

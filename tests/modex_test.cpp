@@ -3,9 +3,9 @@
 #include <set>
 #include <vector>
 
+#include "pc/dos.h"
 #include "tests/support/test_machine.h"
 #include "vga/modex.h"
-#include "pc/dos.h"
 
 namespace {
 
@@ -73,8 +73,7 @@ TEST_P(FillRow, FillsExactlyTheColumnsFromLeftToEnd) {
 INSTANTIATE_TEST_SUITE_P(Cases, FillRow,
                          ::testing::Values(RowCase{5, 5, 0, 0, 0x0F}, RowCase{5, 8, 5, 8, 0x08},
                                            RowCase{0, 4, 0, 4, 0x00}, RowCase{1, 5, 1, 5, 0x01},
-                                           RowCase{3, 7, 3, 7, 0x07},
-                                           RowCase{6, 17, 6, 17, 0x01},
+                                           RowCase{3, 7, 3, 7, 0x07}, RowCase{6, 17, 6, 17, 0x01},
                                            RowCase{0, 320, 0, 320, 0x00}),
                          [](const auto& p) {
                            return "From" + std::to_string(p.param.xLeft) + "To" +
@@ -108,7 +107,7 @@ TEST_F(ModeX, SplitLineSpreadsItsBitsOverThreeRegisters) {
   EXPECT_NE(m.vga().Crtc(0x07) & 0x10, 0);
   EXPECT_NE(m.vga().Crtc(0x09) & 0x40, 0);
   EXPECT_EQ(m.vga().Crtc(0x09) & 0x1F, 1);  // the scan lines per row are kept
-  SetSplitLine(0xFC00 | 0x0012);  // bits 10 to 15 are ignored
+  SetSplitLine(0xFC00 | 0x0012);            // bits 10 to 15 are ignored
   EXPECT_EQ(m.vga().LineCompare(), 0x12);
 }
 

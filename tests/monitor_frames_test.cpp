@@ -13,14 +13,24 @@ TEST(MonitorFrames, EachRefreshShowsTheLatestFrameWhoseRetraceCameAtOrBeforeIt) 
     uint64_t frame;
   };
   const Case cases[] = {
-      {60, 0, 0},      {60, 1, 1},      {60, 5, 5},
+      {60, 0, 0},
+      {60, 1, 1},
+      {60, 5, 5},
       {60, 6, 7},  // 0.1 s: frame 7's retrace came at 0.09988 s; frame 6 is never shown
-      {60, 7, 8},      {60, 60, 70},    {60, 150, 175},  // 2.5 s: frame 175 came at 2.4969 s
-      {60, 256, 299},  {60, 257, 300},
+      {60, 7, 8},
+      {60, 60, 70},
+      {60, 150, 175},  // 2.5 s: frame 175 came at 2.4969 s
+      {60, 256, 299},
+      {60, 257, 300},
       // 359.2 s: a refresh and a retrace at the same moment; the retrace counts as come.
-      {60, 21551, 25173}, {60, 21552, 25175}, {60, 21553, 25176},
+      {60, 21551, 25173},
+      {60, 21552, 25175},
+      {60, 21553, 25176},
       // A faster monitor shows some frames twice.
-      {75, 0, 0},      {75, 1, 0},      {75, 2, 1},      {75, 15, 14},
+      {75, 0, 0},
+      {75, 1, 0},
+      {75, 2, 1},
+      {75, 15, 14},
       // An hour and more: nothing drifts.
       {60, 216000, 252310},
   };
@@ -36,7 +46,7 @@ TEST(MonitorFrames, RefreshesBeforeAFrameCountWhatAVideoOfItsFramesHolds) {
     uint64_t refreshes;
   };
   const Case cases[] = {
-      {60, 0, 0},   {60, 1, 1},     {60, 6, 6},     {60, 7, 6},  // frame 6 is in no refresh
+      {60, 0, 0},   {60, 1, 1},     {60, 6, 6},       {60, 7, 6},  // frame 6 is in no refresh
       {60, 30, 26}, {60, 300, 257}, {60, 6739, 5770}, {60, 25175, 21552},
       {75, 1, 2},   {75, 2, 3},     {75, 14, 15},  // frame 0 in refreshes 0 and 1
   };

@@ -2,8 +2,8 @@
 #include <xmp.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -66,7 +66,7 @@ std::vector<uint8_t> SmallModule() {
   sample[23] = 32;  // 64 bytes
   sample[25] = 64;  // volume
   sample[26] = 0;
-  sample[27] = 0;   // repeat from the start
+  sample[27] = 0;  // repeat from the start
   sample[28] = 0;
   sample[29] = 32;  // the whole sample
   for (int i = 1; i < 31; ++i) m[static_cast<size_t>(20 + 30 * i + 29)] = 1;
@@ -115,9 +115,8 @@ class MusicKitTest : public ::testing::Test {
   }
 
   static size_t Loud(const std::vector<uint8_t>& samples) {
-    return static_cast<size_t>(std::count_if(samples.begin(), samples.end(), [](uint8_t v) {
-      return v < 0x70 || v > 0x90;
-    }));
+    return static_cast<size_t>(std::count_if(samples.begin(), samples.end(),
+                                             [](uint8_t v) { return v < 0x70 || v > 0x90; }));
   }
 
   fs::path dir;
@@ -178,9 +177,9 @@ TEST_F(MusicKitTest, ModulesThatCannotBeLoadedGiveStatusOneAndLeaveTheKitStopped
     EXPECT_EQ(troubles[0], name + ": " + why + "; the show runs silent");
   }
   fs::create_directory(dir / "folder.mod");
-  for (const auto& [name, why] : {std::pair<std::string, std::string>{"folder.mod",
-                                                                      "is a folder, not a module"},
-                                  {"missing.mod", "not found"}}) {
+  for (const auto& [name, why] :
+       {std::pair<std::string, std::string>{"folder.mod", "is a folder, not a module"},
+        {"missing.mod", "not found"}}) {
     troubles.clear();
     EXPECT_EQ(Start(dir / name), pc::kMusicNotLoaded);
     ASSERT_EQ(troubles.size(), 1u) << name;
@@ -313,7 +312,8 @@ double SpeakerGain(double frequency, int rate) {
   const size_t n = static_cast<size_t>(rate);
   std::vector<int16_t> in(n);
   for (size_t i = 0; i < n; ++i) {
-    in[i] = static_cast<int16_t>(6000 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+    in[i] = static_cast<int16_t>(
+        6000 * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
   }
   std::vector<uint8_t> out(n);
   speaker.Convert(in.data(), out.data(), n);

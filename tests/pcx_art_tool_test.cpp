@@ -45,8 +45,9 @@ class ArtTool : public ::testing::Test {
 };
 
 TEST_F(ArtTool, APictureThatDoesNotFitItsRegionFailsTheBuildSayingByHowMuch) {
-  EXPECT_EQ(Run("logo", "canvas 320,200\nramp 1 100 0 0 0 63 63 63\n"
-                        "stars count=30000 seed=7 colours=1-100\n"),
+  EXPECT_EQ(Run("logo",
+                "canvas 320,200\nramp 1 100 0 0 0 63 63 63\n"
+                "stars count=30000 seed=7 colours=1-100\n"),
             1);
   std::smatch match;
   ASSERT_TRUE(std::regex_search(err, match,

@@ -31,7 +31,8 @@ class PcxLoader : public ::testing::Test {
 
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
   // Runs a piece of program and gives the exit code it ended with (0 if it returned).
@@ -44,9 +45,7 @@ class PcxLoader : public ::testing::Test {
     return 0;
   }
 
-  uint8_t Pixel(int x, int y) {
-    return m.Plane(x % 4, static_cast<uint16_t>(80 * y + x / 4));
-  }
+  uint8_t Pixel(int x, int y) { return m.Plane(x % 4, static_cast<uint16_t>(80 * y + x / 4)); }
 
   // Loads a whole-file picture of `rows` rows whose data begins with `start` and is completed
   // with filler pixels.
@@ -86,11 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"3Fh is a single pixel", {0x3F}, {0x3F, kFiller}},
         CodeCase{"80h is a single pixel", {0x80}, {0x80, kFiller}},
         CodeCase{"a run of colour 200", {0xC3, 200}, {200, 200, 200, kFiller}},
-        CodeCase{"a run of 63 then a pixel", {0xFF, 9, 0x0B},
-                 std::vector<uint8_t>{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
-                                      9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
-                                      9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
-                                      0x0B, kFiller}}),
+        CodeCase{"a run of 63 then a pixel",
+                 {0xFF, 9, 0x0B},
+                 std::vector<uint8_t>{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,    9,      9, 9, 9,
+                                      9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,    9,      9, 9, 9,
+                                      9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,    9,      9, 9, 9,
+                                      9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 0x0B, kFiller}}),
     test::NamedByWhat());
 
 TEST_F(PcxLoader, ARunFromColumn318GoesOnAtColumn0OfTheNextRow) {
@@ -205,7 +205,8 @@ TEST_P(PcxFailures, StopWithTheRunTimeError) {
   std::snprintf(expected, sizeof expected, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\n",
                 c.code);
   EXPECT_TRUE(std::regex_match(m.out.str(), std::regex(expected))) << m.out.str();
-  for (int offset = 0; offset < 16000; ++offset) ASSERT_EQ(m.Plane(0, static_cast<uint16_t>(offset)), kUntouched);
+  for (int offset = 0; offset < 16000; ++offset)
+    ASSERT_EQ(m.Plane(0, static_cast<uint16_t>(offset)), kUntouched);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PcxFailures,

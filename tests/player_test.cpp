@@ -6,10 +6,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
-#include <ostream>
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,9 +43,8 @@ struct WholeRun {
 // The whole run without keys, with the Sound Blaster at 16000 Hz.
 const WholeRun& Whole() {
   static const WholeRun* whole = [] {
-    auto* w = new WholeRun{test::RunCapture({"--time-of-day", kTime, "--wav", "show.wav"},
-                                            "2\n16000\n"),
-                           {}};
+    auto* w = new WholeRun{
+        test::RunCapture({"--time-of-day", kTime, "--wav", "show.wav"}, "2\n16000\n"), {}};
     const auto bytes = test::ReadFileBytes(w->run.dir / "show.wav");
     if (bytes.size() > 44) w->wav.assign(bytes.begin() + 44, bytes.end());
     return w;
@@ -279,13 +278,19 @@ TEST(PlayerPage, TheAddressStartsAndLoopsTheShow) {
     bool ok;
   };
   const Case cases[] = {
-      {"", "t=plasma", 1339, false, true},        {"start=1800", "", 1800, false, true},
-      {"loop&sound=sb", "t=credits", 5307, true, true}, {"loop", "", 0, true, true},
-      {"start=cloud", "", 4193, false, true},     {"", "t=6739", 6739, false, true},
-      {"t=2000", "", 2000, false, true},          {"start=nowhere", "", 0, false, false},
-      {"loop=no&sound=none", "", 0, false, true}, {"loop=FALSE", "t=grid", 2403, false, true},
+      {"", "t=plasma", 1339, false, true},
+      {"start=1800", "", 1800, false, true},
+      {"loop&sound=sb", "t=credits", 5307, true, true},
+      {"loop", "", 0, true, true},
+      {"start=cloud", "", 4193, false, true},
+      {"", "t=6739", 6739, false, true},
+      {"t=2000", "", 2000, false, true},
+      {"start=nowhere", "", 0, false, false},
+      {"loop=no&sound=none", "", 0, false, true},
+      {"loop=FALSE", "t=grid", 2403, false, true},
       {"loop=1", "", 0, true, true},
-      {"", "t=0", 0, false, false},               {"", "t=6740", 0, false, false},
+      {"", "t=0", 0, false, false},
+      {"", "t=6740", 0, false, false},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -310,8 +315,8 @@ class PlayerHost : public pc::Host, public pc::SoundOutput {
     int round;
     uint64_t frame;
     uint32_t pictureCrc, dacCrc;
-    uint64_t musicFrame;  // the frame the run's music started after
-    std::vector<uint8_t> sound;  // what the real output took from the target on
+    uint64_t musicFrame;             // the frame the run's music started after
+    std::vector<uint8_t> sound;      // what the real output took from the target on
     std::vector<uint32_t> pictures;  // the picture's CRC of each frame from the target on
   };
 
@@ -440,20 +445,23 @@ TEST_P(PlayerStart, IsTheWholeRunFromThatFrame) {
     EXPECT_TRUE(std::equal(at.sound.begin(), at.sound.begin() + static_cast<long>(compared),
                            whole.wav.begin() + static_cast<long>(from)))
         << "sample " << from;
-    EXPECT_EQ(out.str(), "Sound Device?\n0=No Sound\n1=PC Speaker\n2=Soundblaster at 220H\n"
-                         "Mixing Rate?\n8000=286,386SX\n10000=slow 386\n16000=fast 386\n"
-                         "20000=faster\n")
+    EXPECT_EQ(out.str(),
+              "Sound Device?\n0=No Sound\n1=PC Speaker\n2=Soundblaster at 220H\n"
+              "Mixing Rate?\n8000=286,386SX\n10000=slow 386\n16000=fast 386\n"
+              "20000=faster\n")
         << "the questions once, however often the show runs";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Starts, PlayerStart,
-    ::testing::Values(StartCase{"titles", 1}, StartCase{"logo", 688}, StartCase{"plasma", 1339},
-                      StartCase{"midPlasma", 1800}, StartCase{"grid", 2403},
-                      StartCase{"scroller", 3153}, StartCase{"cloud", 4193},
-                      StartCase{"credits", 5307}, StartCase{"lastFrame", 6739}),
-    [](const ::testing::TestParamInfo<StartCase>& each) { return std::string(each.param.name); });
+INSTANTIATE_TEST_SUITE_P(Starts, PlayerStart,
+                         ::testing::Values(StartCase{"titles", 1}, StartCase{"logo", 688},
+                                           StartCase{"plasma", 1339}, StartCase{"midPlasma", 1800},
+                                           StartCase{"grid", 2403}, StartCase{"scroller", 3153},
+                                           StartCase{"cloud", 4193}, StartCase{"credits", 5307},
+                                           StartCase{"lastFrame", 6739}),
+                         [](const ::testing::TestParamInfo<StartCase>& each) {
+                           return std::string(each.param.name);
+                         });
 
 // A loop's next round is the titles again, frame 1 as the whole run's, without the questions.
 TEST(PlayerLoop, TheNextRoundStartsAtTheTitles) {
@@ -634,8 +642,8 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
   struct Case {
     std::string command;
     int exit;
-    std::string out;       // the whole standard output
-    std::string errHas;    // in the first line of standard error; "" for none
+    std::string out;     // the whole standard output
+    std::string errHas;  // in the first line of standard error; "" for none
   };
   const std::string table = host::ChapterTable();
   const Case cases[] = {
@@ -656,10 +664,11 @@ TEST(PlayerPrograms, PrintTheChaptersAndRefuseAWrongStartInOneLine) {
       {"korvid-capture --frames nowhere", 64, "", "the chapters: titles, logo"},
   };
   for (const Case& c : cases) {
-    const std::string command = "cd '" + dir.string() + "' && DISPLAY=:nowhere KORVID_MESSAGE_BOX_LOG=box.txt '" KORVID_BIN_DIR
-                                "/" + c.command.substr(0, c.command.find(' ')) + "'" +
-                                c.command.substr(c.command.find(' ')) +
-                                " < /dev/null > out.txt 2> err.txt";
+    const std::string command =
+        "cd '" + dir.string() +
+        "' && DISPLAY=:nowhere KORVID_MESSAGE_BOX_LOG=box.txt '" KORVID_BIN_DIR "/" +
+        c.command.substr(0, c.command.find(' ')) + "'" + c.command.substr(c.command.find(' ')) +
+        " < /dev/null > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << c.command;
     EXPECT_EQ(WEXITSTATUS(status), c.exit) << c.command;

@@ -41,8 +41,8 @@ TEST_P(RunTimeStopLine, NamesTheFileOrTheAnswerAndWhatIsWrong) {
   EXPECT_EQ(pc::RunProgram(m.machine, KorvidMain), s.code) << m.out.str();
   ASSERT_TRUE(m.machine.runTimeStop);
   EXPECT_EQ(m.machine.runTimeStop->code, s.code);
-  const std::string line = host::DescribeRunTimeStop(*m.machine.runTimeStop,
-                                                     m.machine.console.LastLine());
+  const std::string line =
+      host::DescribeRunTimeStop(*m.machine.runTimeStop, m.machine.console.LastLine());
   const std::string expected =
       s.said.rfind("standard input", 0) == 0 ? s.said : (dir / s.said).string();
   EXPECT_EQ(line.substr(0, expected.size()), expected) << line;

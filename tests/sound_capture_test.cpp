@@ -33,7 +33,8 @@ std::vector<uint8_t> WavSamples(const fs::path& path, uint32_t rate) {
   const uint32_t size = Little32(bytes, 40);
   EXPECT_EQ(Little32(bytes, 4), 36 + size + size % 2);
   EXPECT_EQ(bytes.size(), 44 + size + size % 2);
-  return std::vector<uint8_t>(bytes.begin() + 44, bytes.begin() + 44 + std::min<size_t>(size, bytes.size() - 44));
+  return std::vector<uint8_t>(bytes.begin() + 44,
+                              bytes.begin() + 44 + std::min<size_t>(size, bytes.size() - 44));
 }
 
 // The samples the frames of a run at this rate hold: a frame is 1796/125875 of a second.
@@ -46,7 +47,7 @@ size_t Loud(const std::vector<uint8_t>& samples) {
 
 // The dot cloud is seeded from the clock; every run here starts at the same time of day.
 test::CaptureResult RunShow(std::vector<std::string> args, const std::string& input,
-                        const fs::path& dir = {}) {
+                            const fs::path& dir = {}) {
   args.insert(args.end(), {"--time-of-day", "21:30:00.00"});
   return test::RunCapture(args, input, dir);
 }

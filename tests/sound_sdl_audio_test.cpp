@@ -106,8 +106,8 @@ TEST(SdlAudio, AHoldKeepsTheMusicWhereItWas) {
   const auto held = sound(dir / "held.raw");
   const size_t compared = std::min(straight.size(), held.size());
   ASSERT_GT(compared, 5000u);
-  EXPECT_TRUE(std::equal(straight.begin(), straight.begin() + static_cast<long>(compared),
-                         held.begin()))
+  EXPECT_TRUE(
+      std::equal(straight.begin(), straight.begin() + static_cast<long>(compared), held.begin()))
       << "the held run's music is not the same";
   fs::remove_all(dir);
 }

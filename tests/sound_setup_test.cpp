@@ -4,15 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "routines/routines.h"
 #include "driver/sound_setup.h"
 #include "pc/dos.h"
+#include "routines/routines.h"
 #include "tests/support/test_machine.h"
 
 namespace {
 
-const std::string kDevice =
-    "Sound Device?\n0=No Sound\n1=PC Speaker\n2=Soundblaster at 220H\n";
+const std::string kDevice = "Sound Device?\n0=No Sound\n1=PC Speaker\n2=Soundblaster at 220H\n";
 const std::string kRate =
     "Mixing Rate?\n8000=286,386SX\n10000=slow 386\n16000=fast 386\n20000=faster\n";
 const std::vector<std::string> kKitCalls = {"music detect", "music volumes", "music start"};
@@ -55,17 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
         Dialogue{"PcSpeaker", "1\n8000\n", kDevice + kRate, true, 0, 8000},
         Dialogue{"SoundBlaster", "2\n16000\n", kDevice + kRate, true, 7, 16000},
         Dialogue{"ThreeAsksAgain", "3\n0\n", kDevice + kDevice, false, 0, 0},
-        Dialogue{"MinusOneAsksAgain", "-1\n2\n10000\n", kDevice + kDevice + kRate, true, 7,
-                 10000},
+        Dialogue{"MinusOneAsksAgain", "-1\n2\n10000\n", kDevice + kDevice + kRate, true, 7, 10000},
         Dialogue{"RatesJustOutsideAskAgain", "2\n3999\n25001\n4000\n",
                  kDevice + kRate + kRate + kRate, true, 7, 4000},
         Dialogue{"HighestRate", "2\n25000\n", kDevice + kRate, true, 7, 25000},
         Dialogue{"EmptyLinesAreNoAnswer", "\n   \n\t\n1\n\n16000\n", kDevice + kRate, true, 0,
                  16000},
-        Dialogue{"RestOfTheLineDiscarded", "1 2\n20000 junk\n", kDevice + kRate, true, 0,
-                 20000},
-        Dialogue{"HexTenIsSixteenAndOutOfRange", "2\n$10\n8000\n", kDevice + kRate + kRate, true,
-                 7, 8000},
+        Dialogue{"RestOfTheLineDiscarded", "1 2\n20000 junk\n", kDevice + kRate, true, 0, 20000},
+        Dialogue{"HexTenIsSixteenAndOutOfRange", "2\n$10\n8000\n", kDevice + kRate + kRate, true, 7,
+                 8000},
         Dialogue{"HexRate", "2\n$3e80\n", kDevice + kRate, true, 7, 16000},
         Dialogue{"SignedAnswers", "+2\n+$3E80\n", kDevice + kRate, true, 7, 16000},
         Dialogue{"NegativeHexOutOfRange", "2\n-$10\n8000\n", kDevice + kRate + kRate, true, 7,
@@ -84,18 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
         Dialogue{"ReturnsAndLineFeeds", "\r\n1\r\n\r\n8000\r\n", kDevice + kRate, true, 0, 8000},
         // A line holds 255 characters; the rest of a longer one is the next line, so the 2 at
         // its 256th character answers the rate question (out of range).
-        Dialogue{"TheRestOfALongLineIsTheNextLine",
-                 "1" + std::string(254, ' ') + "2\n8000\n", kDevice + kRate + kRate, true, 0,
-                 8000},
-        Dialogue{"BlankLongLinesAreNoAnswer", std::string(1000, ' ') + "1\n8000\n",
-                 kDevice + kRate, true, 0, 8000},
+        Dialogue{"TheRestOfALongLineIsTheNextLine", "1" + std::string(254, ' ') + "2\n8000\n",
+                 kDevice + kRate + kRate, true, 0, 8000},
+        Dialogue{"BlankLongLinesAreNoAnswer", std::string(1000, ' ') + "1\n8000\n", kDevice + kRate,
+                 true, 0, 8000},
         // The end of the input before an answer is complete: no sound.
         Dialogue{"EndOfInputAtTheDevice", "", kDevice, false, 0, 0},
         Dialogue{"EndOfInputAfterEmptyLines", "\n\n", kDevice, false, 0, 0},
         Dialogue{"EndOfInputAfterARefusedDevice", "5\n", kDevice + kDevice, false, 0, 0},
         Dialogue{"EndOfInputAtTheRate", "2\n", kDevice + kRate, false, 0, 0},
-        Dialogue{"EndOfInputAfterARefusedRate", "1\n30000\n\n", kDevice + kRate + kRate, false,
-                 0, 0}),
+        Dialogue{"EndOfInputAfterARefusedRate", "1\n30000\n\n", kDevice + kRate + kRate, false, 0,
+                 0}),
     [](const ::testing::TestParamInfo<Dialogue>& param) { return param.param.name; });
 
 struct NotANumber {
@@ -123,19 +119,17 @@ TEST_P(SoundSetupError, EndsTheProgramWithRunTimeError106AndNoKitCall) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, SoundSetupError,
-    ::testing::Values(NotANumber{"DigitsThenLetters", "2abc\n", kDevice},
-                      NotANumber{"Letters", "abc\n", kDevice},
-                      NotANumber{"DecimalPoint", "1.5\n", kDevice},
-                      NotANumber{"SignAlone", "-\n", kDevice},
-                      NotANumber{"DollarAlone", "$\n", kDevice},
-                      NotANumber{"HexDigitsWithoutDollar", "1F\n", kDevice},
-                      NotANumber{"RateInLetters", "2\nfast\n", kDevice + kRate},
-                      // Input that never ends a line is answered from its first 255 characters.
-                      NotANumber{"NulsWithoutEnd", std::string(100000, '\0'), kDevice},
-                      NotANumber{"LettersWithoutEnd", std::string(1 << 20, 'x'), kDevice},
-                      NotANumber{"NulAfterDigits", std::string("2\0", 2) + "\n", kDevice},
-                      NotANumber{"AfterARefusedRate", "1\n100\n16000hz\n",
-                                 kDevice + kRate + kRate}),
+    ::testing::Values(
+        NotANumber{"DigitsThenLetters", "2abc\n", kDevice}, NotANumber{"Letters", "abc\n", kDevice},
+        NotANumber{"DecimalPoint", "1.5\n", kDevice}, NotANumber{"SignAlone", "-\n", kDevice},
+        NotANumber{"DollarAlone", "$\n", kDevice},
+        NotANumber{"HexDigitsWithoutDollar", "1F\n", kDevice},
+        NotANumber{"RateInLetters", "2\nfast\n", kDevice + kRate},
+        // Input that never ends a line is answered from its first 255 characters.
+        NotANumber{"NulsWithoutEnd", std::string(100000, '\0'), kDevice},
+        NotANumber{"LettersWithoutEnd", std::string(1 << 20, 'x'), kDevice},
+        NotANumber{"NulAfterDigits", std::string("2\0", 2) + "\n", kDevice},
+        NotANumber{"AfterARefusedRate", "1\n100\n16000hz\n", kDevice + kRate + kRate}),
     [](const ::testing::TestParamInfo<NotANumber>& param) { return param.param.name; });
 
 TEST(SoundSetup, TheErrorNamesThePlaceOfTheReadInTheDialogue) {

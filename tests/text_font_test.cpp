@@ -29,20 +29,22 @@ TEST_P(TextWidthOf, AddsTwoForINarrowPeriodAndSpaceAndFourForTheRest) {
   EXPECT_EQ(TextWidth(Line(GetParam().text)), GetParam().width) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TextWidthOf,
-    ::testing::Values(WidthCase{" ", 2}, WidthCase{"CREDITSe", 30}, WidthCase{"CODE", 16},
-                      WidthCase{"GRAPHICS", 30}, WidthCase{"ABCDEFGHJKLMNOPQRSTU", 80},
-                      WidthCase{"f", 2}, WidthCase{"e", 4}, WidthCase{"g", 4},
-                      WidthCase{"\\dda", 16}, WidthCase{"IIIIIIIIIIIIIIIIIIII", 40},
-                      WidthCase{"", 0}),
-    [](const auto& p) {
-      std::string name = p.param.text.empty() ? "NoText" : "";
-      for (const char c : p.param.text) {
-        name += c == ' ' ? "Space" : c == '\\' ? "Backslash" : std::string(1, c);
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Texts, TextWidthOf,
+                         ::testing::Values(WidthCase{" ", 2}, WidthCase{"CREDITSe", 30},
+                                           WidthCase{"CODE", 16}, WidthCase{"GRAPHICS", 30},
+                                           WidthCase{"ABCDEFGHJKLMNOPQRSTU", 80}, WidthCase{"f", 2},
+                                           WidthCase{"e", 4}, WidthCase{"g", 4},
+                                           WidthCase{"\\dda", 16},
+                                           WidthCase{"IIIIIIIIIIIIIIIIIIII", 40}, WidthCase{"", 0}),
+                         [](const auto& p) {
+                           std::string name = p.param.text.empty() ? "NoText" : "";
+                           for (const char c : p.param.text) {
+                             name += c == ' '    ? "Space"
+                                     : c == '\\' ? "Backslash"
+                                                 : std::string(1, c);
+                           }
+                           return name;
+                         });
 
 TEST(TextWidthOf, TheTrailingSpaceOfCreditLineOneMovesItOneByteLeft) {
   EXPECT_EQ(CreditLines[1].length, 12);
@@ -124,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, GlyphCopyCase,
                                            GlyphCase{25, 1, 500}),
                          [](const auto& p) {
                            return "Cell" + std::to_string(p.param.cell) + "ToByte" +
-                                  std::to_string(p.param.x) + "OfRow" +
-                                  std::to_string(p.param.y);
+                                  std::to_string(p.param.x) + "OfRow" + std::to_string(p.param.y);
                          });
 
 // Each byte column of row `row` as the cell it was copied from (-1 for untouched 0xEE).
@@ -162,9 +163,9 @@ class TextDrawing : public ::testing::Test {
 TEST_F(TextDrawing, CodesSelectCellsAndNarrowCharactersAdvanceTwoBytes) {
   DrawText(Line("AZ[dehIfgB"), 10, 100);
   // A Z 0 9 : - I . , B: the colon and the comma take 4 bytes, I and the period 2.
-  const std::vector<int> expected = {0,  0,  0,  0,  25, 25, 25, 25, 26, 26, 26, 26, 35, 35,
-                                     35, 35, 36, 36, 36, 36, 39, 39, 39, 39, 8,  8,  37, 37,
-                                     38, 38, 38, 38, 1,  1,  1,  1,  -1};
+  const std::vector<int> expected = {0,  0,  0,  0,  25, 25, 25, 25, 26, 26, 26, 26, 35,
+                                     35, 35, 35, 36, 36, 36, 36, 39, 39, 39, 39, 8,  8,
+                                     37, 37, 38, 38, 38, 38, 1,  1,  1,  1,  -1};
   for (const int row : {100, 115}) {
     EXPECT_EQ(CellsAlongRow(m, row, 10, static_cast<int>(expected.size())), expected) << row;
   }

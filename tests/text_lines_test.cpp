@@ -42,10 +42,10 @@ TEST(TextLines, TheTitleReadsMirkova1996ThenThePresentationAndItsName) {
 
 TEST(TextLines, TheCreditsHaveTheirLinesAtTheirPlacesAndBlankLinesBetween) {
   const std::vector<std::pair<int, std::string>> lines = {
-      {0, "THIS HAS BEEN"}, {1, "A MOONQUAKE "},   {2, "PRODUCTION"}, {7, "CREDITSe"},
-      {9, "CODE"},          {10, "QUELLSTAR"},     {12, "MUSIC"},     {13, "TOPAZ"},
-      {15, "GRAPHICS"},     {16, "QUELLSTAR"},     {24, "THANK YOUe"}, {25, "JOHN Q EXAMPLE"},
-      {26, "KORA"},         {27, "TOBIN"},         {28, "ANNA LEE"},  {29, "PETRA NOVAKS"}};
+      {0, "THIS HAS BEEN"}, {1, "A MOONQUAKE "}, {2, "PRODUCTION"},  {7, "CREDITSe"},
+      {9, "CODE"},          {10, "QUELLSTAR"},   {12, "MUSIC"},      {13, "TOPAZ"},
+      {15, "GRAPHICS"},     {16, "QUELLSTAR"},   {24, "THANK YOUe"}, {25, "JOHN Q EXAMPLE"},
+      {26, "KORA"},         {27, "TOBIN"},       {28, "ANNA LEE"},   {29, "PETRA NOVAKS"}};
   size_t next = 0;
   for (int i = 0; i < CreditLineCount; ++i) {
     if (next < lines.size() && lines[next].first == i) {

@@ -56,7 +56,8 @@ class TextSheetFolder {
     file.insert(file.end(), sheet.begin(), sheet.end());
     file.resize(file.size() + LogoBytes, 0x55);
     std::ofstream out(dir_ / "korvid.exe", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
   }
   ~TextSheetFolder() {
     std::error_code ignored;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "data/text_lines.h"
-#include "textfx/bitmap_font.h"
 #include "tests/support/capture_run.h"
 #include "tests/text_sheet_fixture.h"
+#include "textfx/bitmap_font.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ class TitleRun : public ::testing::Test {
   static std::string DacCrc(int level) {
     std::vector<uint8_t> palette = test::SheetPaletteOf(*exe);
     for (int i = 16; i <= 22; ++i) {
-      for (int c = 0; c < 3; ++c) palette[static_cast<size_t>(3 * i + c)] = static_cast<uint8_t>((22 - i) * 8 + 15);
+      for (int c = 0; c < 3; ++c)
+        palette[static_cast<size_t>(3 * i + c)] = static_cast<uint8_t>((22 - i) * 8 + 15);
     }
     for (uint8_t& v : palette) v = static_cast<uint8_t>((v * level) >> 6);
     return test::Crc32Hex(palette.data(), palette.size());
@@ -80,8 +81,8 @@ TEST_F(TitleRun, ThreeLinesFadeInHoldAndFadeOutInTwoHundredTwentyNineFramesEach)
 }
 
 TEST_F(TitleRun, EachLineStandsCentredInScreenRowsNinetyTwoToOneHundredSevenInTheSheetsGlyphs) {
-  const auto dumped = RunCapture({"--dump", "100:1.bin", "--dump", "329:2.bin",
-                                  "--dump", "558:3.bin"});
+  const auto dumped =
+      RunCapture({"--dump", "100:1.bin", "--dump", "329:2.bin", "--dump", "558:3.bin"});
   ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
   const char* files[3] = {"1.bin", "2.bin", "3.bin"};
   for (int line = 0; line < 3; ++line) {

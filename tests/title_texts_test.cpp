@@ -46,9 +46,9 @@ TEST(TitleTexts, TurnsTheSheetsInkIntoAGreyRampAndKeepsItsOtherColours) {
   const uint8_t ramp[7] = {63, 55, 47, 39, 31, 23, 15};
   for (int i = 0; i < 256; ++i) {
     for (int c = 0; c < 3; ++c) {
-      const uint8_t expected = (i >= 16 && i <= 22) ? ramp[i - 16]
-                                                    : static_cast<uint8_t>(
-                                                          test::FixturePaletteByte(3 * i + c) >> 2);
+      const uint8_t expected = (i >= 16 && i <= 22)
+                                   ? ramp[i - 16]
+                                   : static_cast<uint8_t>(test::FixturePaletteByte(3 * i + c) >> 2);
       ASSERT_EQ(PaletteBuffer[3 * i + c], expected) << "colour " << i;
     }
   }
@@ -59,7 +59,7 @@ TEST(TitleTexts, ClearsTheEarlierLineSoOnlyTheLastStandsCentredInRowsOneFortyOn)
   TitleTextsPart();
   // "OUT OF ORBIT" is 42 bytes wide from column 19; its last T ends at 60. The wider line before
   // it reached from 12 to 67.
-  std::vector<int> expected = Span(19, 30);  // OUT
+  std::vector<int> expected = Span(19, 30);                // OUT
   for (const int b : Span(33, 40)) expected.push_back(b);  // OF
   for (const int b : Span(43, 60)) expected.push_back(b);  // ORBIT, I two bytes
   for (int row = 140; row < 154; ++row) EXPECT_EQ(InkColumns(m, row), expected) << row;

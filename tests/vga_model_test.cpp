@@ -7,9 +7,15 @@ namespace {
 class VgaModel : public ::testing::Test {
  protected:
   void SetUp() override { vga.LoadMode13h(); }
-  void Seq(uint8_t index, uint8_t value) { vga.OutWord(0x3C4, static_cast<uint16_t>(index | value << 8)); }
-  void Gc(uint8_t index, uint8_t value) { vga.OutWord(0x3CE, static_cast<uint16_t>(index | value << 8)); }
-  void Crtc(uint8_t index, uint8_t value) { vga.OutWord(0x3D4, static_cast<uint16_t>(index | value << 8)); }
+  void Seq(uint8_t index, uint8_t value) {
+    vga.OutWord(0x3C4, static_cast<uint16_t>(index | value << 8));
+  }
+  void Gc(uint8_t index, uint8_t value) {
+    vga.OutWord(0x3CE, static_cast<uint16_t>(index | value << 8));
+  }
+  void Crtc(uint8_t index, uint8_t value) {
+    vga.OutWord(0x3D4, static_cast<uint16_t>(index | value << 8));
+  }
   void Unchain() {
     Seq(0x04, 0x06);
     Crtc(0x14, 0x00);
@@ -101,9 +107,9 @@ TEST_F(VgaModel, ScanOutFollowsStartAddressOffsetAndWrap) {
 
 TEST_F(VgaModel, LineCompareRestartsTheDisplayAtOffsetZero) {
   Unchain();
-  Crtc(0x09, 0x01);  // rows on two scan lines, line compare bit 9 clear
+  Crtc(0x09, 0x01);            // rows on two scan lines, line compare bit 9 clear
   vga.OutWord(0x3D4, 0x0711);  // lift the write protection of registers 0 to 7
-  Crtc(0x07, 0x0F);  // line compare bit 8 clear
+  Crtc(0x07, 0x0F);            // line compare bit 8 clear
   Crtc(0x18, 99);
   Crtc(0x0C, 0x3E);
   Crtc(0x0D, 0x80);  // start at row 200
@@ -155,8 +161,7 @@ namespace {
 // The scan-out as the adapter does it, one byte at a time, to hold the fast one against.
 pc::Vga::Picture ScanOutByByte(const pc::Vga& vga) {
   pc::Vga::Picture out{};
-  const int linesPerRow =
-      ((vga.Crtc(0x09) & 0x1F) + 1) * ((vga.Crtc(0x09) & 0x80) ? 2 : 1);
+  const int linesPerRow = ((vga.Crtc(0x09) & 0x1F) + 1) * ((vga.Crtc(0x09) & 0x80) ? 2 : 1);
   const int shift = (vga.Crtc(0x14) & 0x40) ? 2 : ((vga.Crtc(0x17) & 0x40) ? 0 : 1);
   uint16_t rowStart = vga.StartAddress();
   int lineInRow = 0;

@@ -16,8 +16,8 @@
 #include "host/capture/video_picture.h"
 #include "host/capture/video_pipe.h"
 #include "host/capture/video_sink.h"
-#include "host/look/look.h"
 #include "host/frame/monitor_frames.h"
+#include "host/look/look.h"
 #include "tests/support/capture_run.h"
 #include "tests/support/indexed_png.h"
 
@@ -34,9 +34,10 @@ constexpr int kHeight = 400 * kScaleY;
 
 bool HaveFfmpeg() { return host::FindOnPath("ffmpeg") && host::FindOnPath("ffprobe"); }
 
-#define SKIP_WITHOUT_FFMPEG()                                                              \
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed (Debian package " \
-                                     "ffmpeg): the video is not tested"
+#define SKIP_WITHOUT_FFMPEG()                                             \
+  if (!HaveFfmpeg())                                                      \
+  GTEST_SKIP() << "ffmpeg and ffprobe are not installed (Debian package " \
+                  "ffmpeg): the video is not tested"
 
 std::string Quote(const std::string& text) {
   std::string quoted = "'";
@@ -156,7 +157,8 @@ std::string DecodedFrame(const std::filesystem::path& video, uint64_t frame) {
 // The presentation times of a stream's packets, in its time base, in order of time.
 std::vector<uint64_t> PacketTimes(const std::filesystem::path& file, const std::string& stream) {
   std::vector<uint64_t> times;
-  for (const auto& line : Lines(Probe(file, stream, "packet=pts"))) times.push_back(std::stoull(line));
+  for (const auto& line : Lines(Probe(file, stream, "packet=pts")))
+    times.push_back(std::stoull(line));
   std::sort(times.begin(), times.end());
   return times;
 }
@@ -220,8 +222,7 @@ TEST_F(LosslessVideo, IsLosslessAtTheScaledSizeAndShownAtFourToThree) {
   EXPECT_EQ(Probe(Video(), "v", "stream=width,height"),
             std::to_string(kWidth) + "\n" + std::to_string(kHeight) + "\n");
   // Blocks of 2 x 1 are wider than they are high; shown at 4:3 the picture keeps its shape.
-  EXPECT_EQ(Probe(Video(), "v", "stream=sample_aspect_ratio,display_aspect_ratio"),
-            "5:6\n4:3\n");
+  EXPECT_EQ(Probe(Video(), "v", "stream=sample_aspect_ratio,display_aspect_ratio"), "5:6\n4:3\n");
 }
 
 TEST_F(LosslessVideo, HoldsEveryFrameOnceAtExactlyTheAdaptersRate) {
@@ -251,8 +252,8 @@ TEST_F(LosslessVideo, ChosenFramesAreThePicturesOfThoseFramesScaled) {
 TEST_F(LosslessVideo, TheSoundIsTheRunsMusicAndLastsAsLongAsTheFrames) {
   EXPECT_EQ(Probe(Video(), "a", "stream=codec_name,sample_rate,channels"),
             "pcm_u8\n" + std::to_string(kRate) + "\n1\n");
-  const auto decoded = Output("ffmpeg -v error -nostdin -i " + Quote(Video().string()) +
-                              " -map 0:a -f u8 -");
+  const auto decoded =
+      Output("ffmpeg -v error -nostdin -i " + Quote(Video().string()) + " -map 0:a -f u8 -");
   EXPECT_EQ(decoded.size(), SamplesOfFrames(run->trace.size()));
   // The picture of frame n shows while the music of frame n + 1 plays; the first frame's music
   // comes before any picture, and the music stops with the show, under its last picture.
@@ -326,7 +327,8 @@ TEST(Mp4Video, TheEncodersBlocksRepeatEachSampleExactly) {
     v = static_cast<uint8_t>(seed >> 16);
   }
   std::ofstream(input, std::ios::binary)
-      .write(reinterpret_cast<const char*>(planes.data()), static_cast<std::streamsize>(planes.size()));
+      .write(reinterpret_cast<const char*>(planes.data()),
+             static_cast<std::streamsize>(planes.size()));
   for (const host::VideoScale scale : {host::VideoScale{5, 3}, host::VideoScale{2, 1},
                                        host::VideoScale{3, 7}, host::VideoScale{10, 10}}) {
     const auto args = host::EncoderArguments(*format, scale, std::nullopt, "file:show.mp4");
@@ -335,9 +337,10 @@ TEST(Mp4Video, TheEncodersBlocksRepeatEachSampleExactly) {
     const auto size = std::find(args.begin(), args.end(), "-video_size");
     ASSERT_NE(size, args.end());
     ASSERT_EQ(*(size + 1), "320x400");
-    const auto out = Output("ffmpeg -v error -nostdin -f rawvideo -pix_fmt yuv444p -video_size "
-                            "320x400 -i " + Quote(input.string()) + " -vf " + Quote(*(vf + 1)) +
-                            " -f rawvideo -pix_fmt yuv444p -");
+    const auto out = Output(
+        "ffmpeg -v error -nostdin -f rawvideo -pix_fmt yuv444p -video_size "
+        "320x400 -i " +
+        Quote(input.string()) + " -vf " + Quote(*(vf + 1)) + " -f rawvideo -pix_fmt yuv444p -");
     const size_t width = 320u * static_cast<size_t>(scale.x);
     const size_t height = 400u * static_cast<size_t>(scale.y);
     ASSERT_EQ(out.size(), width * height * 3) << scale.x << "x" << scale.y;
@@ -382,9 +385,10 @@ TEST(UploadVideo, TheEncodersBlocksKeepEachPixelsColourWhole) {
   const auto pixels = std::find(args.begin(), args.end(), "-pix_fmt");
   ASSERT_NE(pixels, args.end());
   ASSERT_EQ(*(pixels + 1), "yuv444p");
-  const auto out = Output("ffmpeg -v error -nostdin -f rawvideo -pix_fmt yuv444p -video_size "
-                          "320x400 -i " + Quote(input.string()) + " -vf " + Quote(*(vf + 1)) +
-                          " -f rawvideo -pix_fmt yuv420p -");
+  const auto out = Output(
+      "ffmpeg -v error -nostdin -f rawvideo -pix_fmt yuv444p -video_size "
+      "320x400 -i " +
+      Quote(input.string()) + " -vf " + Quote(*(vf + 1)) + " -f rawvideo -pix_fmt yuv420p -");
   ASSERT_EQ(out.size(), 3200u * 2400 * 3 / 2);
   size_t wrong = 0;
   size_t at = 0;
@@ -418,8 +422,8 @@ PlainRun RunWithPath(const std::string& path, const std::vector<std::string>& ar
   PlainRun result;
   result.dir = test::MakeRunFolder();
   std::ofstream(result.dir / "stdin.txt") << input;
-  std::string command = "cd " + Quote(result.dir.string()) + " && PATH=" + Quote(path) +
-                        " " + Quote(host::FindOnPath("timeout").value_or("timeout")) + " 120 " +
+  std::string command = "cd " + Quote(result.dir.string()) + " && PATH=" + Quote(path) + " " +
+                        Quote(host::FindOnPath("timeout").value_or("timeout")) + " 120 " +
                         Quote(std::string(KORVID_BIN_DIR) + "/korvid-capture");
   for (const auto& arg : args) command += " " + Quote(arg);
   command += " < stdin.txt > stdout.txt 2> stderr.txt";
@@ -552,8 +556,8 @@ TEST(ClipVideo, HoldsOnlyItsFramesAndTheMusicUnderThem) {
   EXPECT_EQ(result.trace.size(), 1400u) << "the trace holds the frames the run went through";
   const auto video = result.dir / "clip.nut";
   EXPECT_EQ(Probe(video, "v", "stream=nb_read_frames", true), "62\n");
-  const auto decoded = Output("ffmpeg -v error -nostdin -i " + Quote(video.string()) +
-                              " -map 0:a -f u8 -");
+  const auto decoded =
+      Output("ffmpeg -v error -nostdin -i " + Quote(video.string()) + " -map 0:a -f u8 -");
   ASSERT_EQ(decoded.size(), SamplesOfFrames(1401) - SamplesOfFrames(1339));
   // The --wav clip holds the music of frames 1339 to 1400; under picture n plays frame n + 1's.
   const auto wav = test::ReadFileBytes(result.dir / "clip.wav");
@@ -595,7 +599,8 @@ TEST(LookedVideo, IsTheVgaLookOfEachFrameAtItsWholeSize) {
   size_t differing = 0;
   for (size_t i = 0; i < drawn.size(); ++i) {
     for (int k = 0; k < 3; ++k) {
-      if (static_cast<uint8_t>(decoded[3 * i + k]) != static_cast<uint8_t>(drawn[i] >> (16 - 8 * k))) {
+      if (static_cast<uint8_t>(decoded[3 * i + k]) !=
+          static_cast<uint8_t>(drawn[i] >> (16 - 8 * k))) {
         ++differing;
       }
     }
@@ -621,8 +626,8 @@ TEST(ClipVideo, AClipTheRunNeverReachesIsOneLineAndNoFile) {
     const auto result = RunCapture({"--frames", "7000-8000", output, file});
     EXPECT_EQ(result.exitCode, 1) << result.err;
     ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
-    EXPECT_NE(result.err.find("--frames 7000-8000: the run ended at frame 6739"),
-              std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("--frames 7000-8000: the run ended at frame 6739"), std::string::npos)
+        << result.err;
     EXPECT_FALSE(std::filesystem::exists(result.dir / file)) << "left behind";
     EXPECT_EQ(result.trace.size(), 6739u) << "the trace is not of the clip";
     for (const auto& entry : std::filesystem::directory_iterator(result.dir)) {
@@ -655,8 +660,8 @@ TEST(ClipVideo, AClipOfAFewFramesWithSoundHoldsEachPicture) {
   };
   for (const auto& c : cases) {
     auto args = c.args;
-    args.insert(args.end(), {"--frames", "1339-" + std::to_string(1338 + c.frames), "--video",
-                             c.file});
+    args.insert(args.end(),
+                {"--frames", "1339-" + std::to_string(1338 + c.frames), "--video", c.file});
     SCOPED_TRACE(args[args.size() - 3] + " " + args.back() + " " +
                  (c.args.empty() ? "" : c.args.back()));
     const auto result = RunCapture(args, kWithSound);
@@ -672,8 +677,9 @@ TEST(ClipVideo, TheProgressCountsTheFramesOfTheClip) {
   struct Case {
     uint64_t first, last, frames;
   };
-  for (const Case c : {Case{1, UINT64_MAX, 6739}, Case{1339, 2338, 1000}, Case{6000, UINT64_MAX, 740},
-                       Case{6000, 9000, 740}, Case{7000, 8000, 0}, Case{5, 5, 1}}) {
+  for (const Case c :
+       {Case{1, UINT64_MAX, 6739}, Case{1339, 2338, 1000}, Case{6000, UINT64_MAX, 740},
+        Case{6000, 9000, 740}, Case{7000, 8000, 0}, Case{5, 5, 1}}) {
     EXPECT_EQ(host::VideoFrames({c.first, c.last}), c.frames) << c.first << "-" << c.last;
   }
 }
@@ -721,13 +727,25 @@ TEST(Yuv420Pictures, LumaForEachPixelAndChromaFromTheMeanOfItsFour) {
       kBlue{0, 0, 255};
   const Case cases[] = {
       // BT.709's own values for its primaries, and black and white at the ends of the range.
-      {"primaries", {kRed, kRed, kRed, kRed}, {kGreen, kGreen, kGreen, kGreen},
-       {63, 63, 173, 173, 63, 63, 173, 173}, {102, 42}, {240, 26}},
-      {"ends", {kBlack, kBlack, kBlack, kBlack}, {kWhite, kWhite, kWhite, kWhite},
-       {16, 16, 235, 235, 16, 16, 235, 235}, {128, 128}, {128, 128}},
+      {"primaries",
+       {kRed, kRed, kRed, kRed},
+       {kGreen, kGreen, kGreen, kGreen},
+       {63, 63, 173, 173, 63, 63, 173, 173},
+       {102, 42},
+       {240, 26}},
+      {"ends",
+       {kBlack, kBlack, kBlack, kBlack},
+       {kWhite, kWhite, kWhite, kWhite},
+       {16, 16, 235, 235, 16, 16, 235, 235},
+       {128, 128},
+       {128, 128}},
       // A red line over a black one, as a 400-line screen gives: the colour's half of the cell.
-      {"halves", {kRed, kRed, kBlack, kBlack}, {kBlue, kWhite, kBlue, kWhite},
-       {63, 63, 32, 235, 16, 16, 32, 235}, {115, 184}, {184, 123}},
+      {"halves",
+       {kRed, kRed, kBlack, kBlack},
+       {kBlue, kWhite, kBlue, kWhite},
+       {63, 63, 32, 235, 16, 16, 32, 235},
+       {115, 184},
+       {184, 123}},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> rgb0(4 * 2 * 4);
@@ -743,8 +761,8 @@ TEST(Yuv420Pictures, LumaForEachPixelAndChromaFromTheMeanOfItsFour) {
     }
     std::vector<uint8_t> planes(12);
     host::Yuv420FromRgb0(rgb0.data(), 4, 2, 0, 2, planes.data());
-    const std::vector<uint8_t> want = {c.y[0], c.y[1], c.y[2], c.y[3], c.y[4], c.y[5], c.y[6],
-                                       c.y[7], c.cb[0], c.cb[1], c.cr[0], c.cr[1]};
+    const std::vector<uint8_t> want = {c.y[0], c.y[1], c.y[2],  c.y[3],  c.y[4],  c.y[5],
+                                       c.y[6], c.y[7], c.cb[0], c.cb[1], c.cr[0], c.cr[1]};
     EXPECT_EQ(planes, want) << c.name;
   }
 }
@@ -835,19 +853,72 @@ TEST_P(VideoProfiles, HoldTheirCodecSizeRateLevelAndSoundInStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clips, VideoProfiles,
-    ::testing::Values(
-        Profile{"ArchiveMp4", {"--video-scale", "1x1"}, "a.mp4", "h264", "High 4:4:4 Predictive",
-                "yuv444p", 320, 400, "125875/1796", "", "aac"},
-        Profile{"WebMp4", {"--video-for", "web"}, "w.mp4", "h264", "High", "yuv420p", 1600, 1200,
-                "60/1", "42", "aac"},
-        Profile{"WebWebm", {"--video-for", "web"}, "w.webm", "vp9", "Profile 0", "yuv420p", 1600,
-                1200, "60/1", "", "opus"},
-        Profile{"WebNativeMp4", {"--video-for", "web", "--video-rate", "native"}, "w.mp4", "h264",
-                "High", "yuv420p", 1600, 1200, "125875/1796", "50", "aac"},
-        Profile{"UploadMp4", {"--video-for", "upload"}, "u.mp4", "h264", "High", "yuv420p", 3200,
-                2400, "60/1", "52", "aac"},
-        Profile{"UploadNativeMov", {"--video-for", "upload", "--video-rate", "native"}, "u.mov",
-                "h264", "High", "yuv420p", 3200, 2400, "125875/1796", "60", "aac"}),
+    ::testing::Values(Profile{"ArchiveMp4",
+                              {"--video-scale", "1x1"},
+                              "a.mp4",
+                              "h264",
+                              "High 4:4:4 Predictive",
+                              "yuv444p",
+                              320,
+                              400,
+                              "125875/1796",
+                              "",
+                              "aac"},
+                      Profile{"WebMp4",
+                              {"--video-for", "web"},
+                              "w.mp4",
+                              "h264",
+                              "High",
+                              "yuv420p",
+                              1600,
+                              1200,
+                              "60/1",
+                              "42",
+                              "aac"},
+                      Profile{"WebWebm",
+                              {"--video-for", "web"},
+                              "w.webm",
+                              "vp9",
+                              "Profile 0",
+                              "yuv420p",
+                              1600,
+                              1200,
+                              "60/1",
+                              "",
+                              "opus"},
+                      Profile{"WebNativeMp4",
+                              {"--video-for", "web", "--video-rate", "native"},
+                              "w.mp4",
+                              "h264",
+                              "High",
+                              "yuv420p",
+                              1600,
+                              1200,
+                              "125875/1796",
+                              "50",
+                              "aac"},
+                      Profile{"UploadMp4",
+                              {"--video-for", "upload"},
+                              "u.mp4",
+                              "h264",
+                              "High",
+                              "yuv420p",
+                              3200,
+                              2400,
+                              "60/1",
+                              "52",
+                              "aac"},
+                      Profile{"UploadNativeMov",
+                              {"--video-for", "upload", "--video-rate", "native"},
+                              "u.mov",
+                              "h264",
+                              "High",
+                              "yuv420p",
+                              3200,
+                              2400,
+                              "125875/1796",
+                              "60",
+                              "aac"}),
     [](const ::testing::TestParamInfo<Profile>& param) { return std::string(param.param.name); });
 
 // Luma planes of a picture of 8-bit RGB, and of a decoded 4:2:0 frame.
@@ -891,10 +962,11 @@ TEST_P(SixtyHertzVideo, EachPictureIsTheFrameOnScreenAtItsTime) {
   ASSERT_EQ(host::FrameAtRefresh(150, 60), 175u);
 
   const std::string name = std::string(param.profile) + ".mp4";
-  std::vector<std::string> args = {"--frames", std::to_string(kClipFirst) + "-" +
-                                                   std::to_string(kClipFirst + kFrames - 1),
-                                   "--video-for", param.profile, "--video", name,
-                                   "--time-of-day", "12:00:00.00"};
+  std::vector<std::string> args = {
+      "--frames",      std::to_string(kClipFirst) + "-" + std::to_string(kClipFirst + kFrames - 1),
+      "--video-for",   param.profile,
+      "--video",       name,
+      "--time-of-day", "12:00:00.00"};
   std::vector<uint64_t> frames;  // of the show, around each picture's
   for (const uint64_t k : pictures) {
     const uint64_t shown = kClipFirst + host::FrameAtRefresh(k, 60);
@@ -923,16 +995,16 @@ TEST_P(SixtyHertzVideo, EachPictureIsTheFrameOnScreenAtItsTime) {
   }
 
   std::string select;
-  for (const uint64_t k : pictures) select += (select.empty() ? "" : "+") + std::string("eq(n\\,") +
-                                              std::to_string(k) + ")";
-  const auto decoded = Output("ffmpeg -v error -nostdin -i " + Quote(video.string()) +
-                              " -map 0:v -vf " + Quote("select=" + select) +
-                              " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -");
+  for (const uint64_t k : pictures)
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(k) + ")";
+  const auto decoded =
+      Output("ffmpeg -v error -nostdin -i " + Quote(video.string()) + " -map 0:v -vf " +
+             Quote("select=" + select) + " -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -");
   const size_t kPlane = 320u * 400 * static_cast<size_t>(param.scaleX * param.scaleY);
   ASSERT_EQ(decoded.size(), pictures.size() * kPlane * 3 / 2);
   const auto luma = [&](uint64_t frame) {
-    return LumaPlane(ScaledPng(result.dir / (std::to_string(frame) + ".png"), param.scaleX,
-                               param.scaleY));
+    return LumaPlane(
+        ScaledPng(result.dir / (std::to_string(frame) + ".png"), param.scaleX, param.scaleY));
   };
   for (size_t i = 0; i < pictures.size(); ++i) {
     const auto* got = reinterpret_cast<const uint8_t*>(decoded.data() + i * kPlane * 3 / 2);

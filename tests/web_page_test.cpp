@@ -23,10 +23,18 @@ TEST(WebPageOptions, SoundAnswersTheQuestions) {
     Lines answers;  // empty: refused
   };
   const Case cases[] = {
-      {"none", {"0"}},          {"speaker", {"1", "22050"}}, {"sb", {"2", "22050"}},
-      {"sb:16000", {"2", "16000"}}, {"speaker:4000", {"1", "4000"}}, {"sb:25000", {"2", "25000"}},
-      {"sb:3999", {}},          {"sb:25001", {}},            {"sb:", {}},
-      {"sb:16k", {}},           {"none:8000", {}},           {"adlib", {}},
+      {"none", {"0"}},
+      {"speaker", {"1", "22050"}},
+      {"sb", {"2", "22050"}},
+      {"sb:16000", {"2", "16000"}},
+      {"speaker:4000", {"1", "4000"}},
+      {"sb:25000", {"2", "25000"}},
+      {"sb:3999", {}},
+      {"sb:25001", {}},
+      {"sb:", {}},
+      {"sb:16k", {}},
+      {"none:8000", {}},
+      {"adlib", {}},
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -74,9 +82,11 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
     std::string fragment = {};
   };
   const Case cases[] = {
-      {"capture=virtual&key=-5", "expected key=N[:NAME] with a frame number from 1, got \"-5\"",
+      {"capture=virtual&key=-5",
+       "expected key=N[:NAME] with a frame number from 1, got \"-5\"",
        {"key=-5"}},
-      {"capture=virtual&time=garbage", "expected time=HH:MM:SS.hh, got \"garbage\"",
+      {"capture=virtual&time=garbage",
+       "expected time=HH:MM:SS.hh, got \"garbage\"",
        {"time=garbage"}},
       {"capture=virtual&key=12%3Anokey",
        "key=\"12:nokey\": unknown key name \"nokey\"; the names are space, enter, escape (esc),"
@@ -88,9 +98,11 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
       {"sound=sb:" + huge,
        "sound=\"sb:" + huge.substr(0, 77) + "...\": the mixing rate must be from 4000 to 25000",
        {"sound=sb:" + huge}},
-      {"sound=sb:3000&x=1", "sound=\"sb:3000\": the mixing rate must be from 4000 to 25000",
+      {"sound=sb:3000&x=1",
+       "sound=\"sb:3000\": the mixing rate must be from 4000 to 25000",
        {"sound=sb:3000"}},
-      {"key=12&sound=none&time=12:00:00.00", "key= and time= go with capture=virtual",
+      {"key=12&sound=none&time=12:00:00.00",
+       "key= and time= go with capture=virtual",
        {"key=12", "time=12:00:00.00"}},
       {"capture=real", "capture=\"real\": the only capture is virtual", {"capture=real"}},
       {"sound=none&look=crt", "look=\"crt\": expected auto, sharp or vga", {"look=crt"}},
@@ -99,7 +111,8 @@ TEST(WebPageOptions, MistakesNameTheParametersAsGiven) {
       {"sound=none", "#x=1: not a parameter of this page", {"#x=1"}, "t=2000&x=1"},
       {"sound=none", "#nothing: not a parameter of this page", {"#nothing"}, "nothing"},
       {"fbclid=a%0Ab", "?fbclid=a%0Ab: not a parameter of this page", {"fbclid=a%0Ab"}},
-      {"x=" + huge, "?\"x=" + huge.substr(0, 38) + "...\": not a parameter of this page",
+      {"x=" + huge,
+       "?\"x=" + huge.substr(0, 38) + "...\": not a parameter of this page",
        {"x=" + huge}},
       {"x=\"1", "?\"x=\\\"1\": not a parameter of this page", {"x=\"1"}},
       {"loop=maybe",
@@ -164,9 +177,9 @@ TEST(WebDialogue, AChoiceOfTheQuestionAskedAnswersIt) {
     EXPECT_EQ(host::ChoiceAtRow(screen, c.row), c.answer) << c.row;
   }
   screen.Write("2\nMixing Rate?\n8000=286,386SX\n10000=slow 386\n16000=fast 386\n20000=faster\n");
-  for (const Case& c : {Case{1, std::nullopt}, Case{3, std::nullopt}, Case{4, std::nullopt},
-                        Case{5, std::nullopt}, Case{6, "8000"}, Case{8, "16000"},
-                        Case{9, "20000"}, Case{10, std::nullopt}}) {
+  for (const Case& c :
+       {Case{1, std::nullopt}, Case{3, std::nullopt}, Case{4, std::nullopt}, Case{5, std::nullopt},
+        Case{6, "8000"}, Case{8, "16000"}, Case{9, "20000"}, Case{10, std::nullopt}}) {
     EXPECT_EQ(host::ChoiceAtRow(screen, c.row), c.answer) << c.row;
   }
   // Once answered, the choices are history.
@@ -185,11 +198,16 @@ TEST(WebPageOptions, TheQueryAndTheFragmentTakeTheSameParameters) {
     bool answered;
   };
   const Case cases[] = {
-      {"t=2000", "", 2000, false, false},       {"", "t=2000", 2000, false, false},
-      {"", "sound=none&t=1:00", 4206, false, true}, {"loop", "", 0, true, false},
-      {"loop=0", "", 0, false, false},          {"loop=no", "", 0, false, false},
-      {"loop=False", "", 0, false, false},      {"", "loop=yes", 0, true, false},
-      {"kiosk&sound=sb", "", 0, false, true},  {"autoplay&captions", "", 0, false, false},
+      {"t=2000", "", 2000, false, false},
+      {"", "t=2000", 2000, false, false},
+      {"", "sound=none&t=1:00", 4206, false, true},
+      {"loop", "", 0, true, false},
+      {"loop=0", "", 0, false, false},
+      {"loop=no", "", 0, false, false},
+      {"loop=False", "", 0, false, false},
+      {"", "loop=yes", 0, true, false},
+      {"kiosk&sound=sb", "", 0, false, true},
+      {"autoplay&captions", "", 0, false, false},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -271,8 +289,8 @@ TEST(WebTextScreen, DrawsTheRomFontTwiceAsTallInGrey) {
   }
 }
 
-// A drag's pictures: the first frame and every 64th, the nearest within reach (the earlier of two as near),
-// one round's clock at a time.
+// A drag's pictures: the first frame and every 64th, the nearest within reach (the earlier of two
+// as near), one round's clock at a time.
 TEST(WebPreviewPictures, GiveTheNearestKeptFrameOfTheRound) {
   host::PreviewPictures previews;
   previews.SetClock(100);
@@ -292,9 +310,9 @@ TEST(WebPreviewPictures, GiveTheNearestKeptFrameOfTheRound) {
     uint64_t frame;
     std::optional<uint64_t> nearest;
   };
-  for (const Case& c : {Case{1, std::nullopt}, Case{32, 64}, Case{96, 64}, Case{97, 128},
-                        Case{160, 128}, Case{161, std::nullopt}, Case{224, 256},
-                        Case{300, std::nullopt}, Case{288, 256}}) {
+  for (const Case& c :
+       {Case{1, std::nullopt}, Case{32, 64}, Case{96, 64}, Case{97, 128}, Case{160, 128},
+        Case{161, std::nullopt}, Case{224, 256}, Case{300, std::nullopt}, Case{288, 256}}) {
     EXPECT_EQ(previews.Nearest(c.frame, 32), c.nearest) << c.frame;
   }
   // The picture in its own palette, as the canvas takes it: bytes R, G, B, A.

@@ -22,7 +22,8 @@ class WindowHostTest : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0); }
   static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
-  WindowHostTest() : link(std::make_unique<host::ShowLink>()), windowHost(*link), machine(windowHost) {
+  WindowHostTest()
+      : link(std::make_unique<host::ShowLink>()), windowHost(*link), machine(windowHost) {
     pc::InstallMachine(&machine);
   }
   ~WindowHostTest() override { pc::InstallMachine(nullptr); }

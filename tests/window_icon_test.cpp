@@ -21,8 +21,8 @@ TEST(LogoIcon, IsMadeFromTheLogoStoredInKorvidExe) {
     std::set<uint32_t> colours;
     for (size_t i = 0; i < icon->rgba.size(); i += 4) {
       EXPECT_EQ(icon->rgba[i + 3], 255);
-      colours.insert(static_cast<uint32_t>(icon->rgba[i] << 16 | icon->rgba[i + 1] << 8 |
-                                           icon->rgba[i + 2]));
+      colours.insert(
+          static_cast<uint32_t>(icon->rgba[i] << 16 | icon->rgba[i + 1] << 8 | icon->rgba[i + 2]));
     }
     EXPECT_GT(colours.size(), 20u) << "a picture, not a blank square, at " << size;
   }

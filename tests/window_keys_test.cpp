@@ -99,8 +99,8 @@ TEST(WindowKeys, GivesTheBiosBufferWords) {
 }
 
 TEST(WindowKeys, ModifierAndLockKeysAloneGiveNothing) {
-  const PcKey keys[] = {{0x1D}, {0x2A}, {0x36}, {0x38}, {0x3A}, {0x45}, {0x46},
-                        {0x1D, true}, {0x38, true}, {0x37, true}, {0x5B, true}};
+  const PcKey keys[] = {{0x1D}, {0x2A},       {0x36},       {0x38},       {0x3A},      {0x45},
+                        {0x46}, {0x1D, true}, {0x38, true}, {0x37, true}, {0x5B, true}};
   for (const PcKey key : keys) {
     for (const KeyModifiers m : {kNone, kShift, kCtrl, kAlt, kNum}) {
       EXPECT_EQ(Word(key, m), -1) << std::hex << int{key.scan} << (key.grey ? " grey" : "");
@@ -128,16 +128,16 @@ TEST(WindowKeys, SdlKeysByPosition) {
     int word;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_Q, KMOD_NONE, 0x1071},     {SDL_SCANCODE_P, KMOD_NONE, 0x1970},
-      {SDL_SCANCODE_A, KMOD_LSHIFT, 0x1E41},   {SDL_SCANCODE_L, KMOD_NONE, 0x266C},
-      {SDL_SCANCODE_Z, KMOD_NONE, 0x2C7A},     {SDL_SCANCODE_M, KMOD_CAPS, 0x324D},
-      {SDL_SCANCODE_0, KMOD_NONE, 0x0B30},     {SDL_SCANCODE_SPACE, KMOD_NONE, 0x3920},
+      {SDL_SCANCODE_Q, KMOD_NONE, 0x1071},      {SDL_SCANCODE_P, KMOD_NONE, 0x1970},
+      {SDL_SCANCODE_A, KMOD_LSHIFT, 0x1E41},    {SDL_SCANCODE_L, KMOD_NONE, 0x266C},
+      {SDL_SCANCODE_Z, KMOD_NONE, 0x2C7A},      {SDL_SCANCODE_M, KMOD_CAPS, 0x324D},
+      {SDL_SCANCODE_0, KMOD_NONE, 0x0B30},      {SDL_SCANCODE_SPACE, KMOD_NONE, 0x3920},
       {SDL_SCANCODE_RETURN, KMOD_NONE, 0x1C0D}, {SDL_SCANCODE_ESCAPE, KMOD_NONE, 0x011B},
-      {SDL_SCANCODE_C, KMOD_RCTRL, 0x2E03},    {SDL_SCANCODE_X, KMOD_LALT, 0x2D00},
-      {SDL_SCANCODE_F5, KMOD_NONE, 0x3F00},    {SDL_SCANCODE_UP, KMOD_NONE, 0x4800},
-      {SDL_SCANCODE_DOWN, KMOD_NUM, 0x5000},   {SDL_SCANCODE_KP_2, KMOD_NUM, 0x5032},
-      {SDL_SCANCODE_KP_2, KMOD_NONE, 0x5000},  {SDL_SCANCODE_KP_ENTER, KMOD_NONE, 0x1C0D},
-      {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, -1},  {SDL_SCANCODE_LGUI, KMOD_NONE, -1},
+      {SDL_SCANCODE_C, KMOD_RCTRL, 0x2E03},     {SDL_SCANCODE_X, KMOD_LALT, 0x2D00},
+      {SDL_SCANCODE_F5, KMOD_NONE, 0x3F00},     {SDL_SCANCODE_UP, KMOD_NONE, 0x4800},
+      {SDL_SCANCODE_DOWN, KMOD_NUM, 0x5000},    {SDL_SCANCODE_KP_2, KMOD_NUM, 0x5032},
+      {SDL_SCANCODE_KP_2, KMOD_NONE, 0x5000},   {SDL_SCANCODE_KP_ENTER, KMOD_NONE, 0x1C0D},
+      {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, -1},   {SDL_SCANCODE_LGUI, KMOD_NONE, -1},
       {SDL_SCANCODE_MUTE, KMOD_NONE, -1},
   };
   for (const Case& c : cases) {

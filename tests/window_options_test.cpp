@@ -37,9 +37,9 @@ TEST(WindowOptions, SoundAnswersTheQuestionsAsTheyWouldBeTyped) {
     const char* value;
     const char* typed;
   };
-  for (const Case c : {Case{"none", "0\n"}, Case{"speaker", "1\n22050\n"},
-                       Case{"sb", "2\n22050\n"}, Case{"sb:16000", "2\n16000\n"},
-                       Case{"speaker:4000", "1\n4000\n"}, Case{"sb:25000", "2\n25000\n"}}) {
+  for (const Case c : {Case{"none", "0\n"}, Case{"speaker", "1\n22050\n"}, Case{"sb", "2\n22050\n"},
+                       Case{"sb:16000", "2\n16000\n"}, Case{"speaker:4000", "1\n4000\n"},
+                       Case{"sb:25000", "2\n25000\n"}}) {
     std::string error;
     const auto o = Parse({"--sound", c.value}, error);
     ASSERT_TRUE(o && o->sound) << c.value << ": " << error;
@@ -122,9 +122,9 @@ TEST(WindowOptions, MistakesAreRefusedWithTheReason) {
     EXPECT_FALSE(Parse(c.args, error)) << c.args[0].substr(0, 20);
     EXPECT_NE(error.find(c.said), std::string::npos) << c.args[0].substr(0, 20) << ": " << error;
     // One line, of printable characters, quoting at most part of a line of what was given.
-    EXPECT_TRUE(std::all_of(error.begin(), error.end(),
-                            [](char ch) { return ch >= 32 && ch < 127; }))
-        << error;
+    EXPECT_TRUE(std::all_of(error.begin(), error.end(), [](char ch) {
+      return ch >= 32 && ch < 127;
+    })) << error;
     EXPECT_LT(error.size(), 250u) << error.substr(0, 250);
   }
 }
@@ -150,9 +150,8 @@ TEST(WindowOptions, AMissingShowFolderIsNamedEscapedAndCut) {
 TEST(WindowOptions, TheUsageNamesEveryOptionAndTheProgramAsStarted) {
   const std::string usage = host::WindowUsage("korvid");
   EXPECT_EQ(usage.rfind("Usage: korvid [OPTION]...\n", 0), 0u);
-  for (const char* option :
-       {"--sound", "--fullscreen", "--window", "--scale", "--look", "--dir", "--help",
-        "--version"}) {
+  for (const char* option : {"--sound", "--fullscreen", "--window", "--scale", "--look", "--dir",
+                             "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

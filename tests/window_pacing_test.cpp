@@ -5,9 +5,9 @@
 #include <memory>
 #include <thread>
 
-#include "host/window/frame_mailbox.h"
 #include "host/frame/retrace_clock.h"
 #include "host/look/sharp_layout.h"
+#include "host/window/frame_mailbox.h"
 
 namespace {
 
@@ -67,10 +67,10 @@ TEST(SharpLayout, LetterboxesTheFourByThreePicture) {
   };
   const Case cases[] = {
       {1024, 768, {0, 0, 1024, 768, 4, 2}},
-      {1920, 1080, {240, 0, 1440, 1080, 5, 3}},   // pillarbox
-      {800, 1000, {0, 200, 800, 600, 3, 2}},      // letterbox
+      {1920, 1080, {240, 0, 1440, 1080, 5, 3}},  // pillarbox
+      {800, 1000, {0, 200, 800, 600, 3, 2}},     // letterbox
       {320, 240, {0, 0, 320, 240, 1, 1}},
-      {1600, 1200, {0, 0, 1600, 1200, 5, 3}},     // whole factors: nothing left to smooth
+      {1600, 1200, {0, 0, 1600, 1200, 5, 3}},  // whole factors: nothing left to smooth
       {641, 481, {0, 0, 641, 481, 3, 2}},
       {3840, 2160, {480, 0, 2880, 2160, 9, 6}},
   };
@@ -112,8 +112,8 @@ TEST(SharpLayout, AWindowLargerThanTheUsableAreaIsMadeToFitItAtFourToThree) {
   };
   for (const Case c : {Case{1280, 1024, 16384, 16384, true, 1280, 960},
                        Case{1920, 1050, 16384, 16384, true, 1400, 1050},  // under a panel
-                       Case{1920, 1080, 2000, 500, true, 664, 498},  // the height asked stays
-                       Case{1920, 1080, 1920, 1080, false, 1920, 1080},  // as large as allowed
+                       Case{1920, 1080, 2000, 500, true, 664, 498},       // the height asked stays
+                       Case{1920, 1080, 1920, 1080, false, 1920, 1080},   // as large as allowed
                        Case{1920, 1080, 800, 900, false, 800, 900},
                        Case{0, 0, 16384, 16384, false, 16384, 16384}}) {  // nothing known
     int w = c.width;
@@ -126,8 +126,8 @@ TEST(SharpLayout, AWindowLargerThanTheUsableAreaIsMadeToFitItAtFourToThree) {
 }
 
 TEST(SharpLayout, DacValuesBecomeRoundedEightBitIntensities) {
-  const uint8_t expected[][2] = {{0, 0}, {1, 4}, {10, 40}, {31, 125}, {32, 130}, {62, 251},
-                                 {63, 255}};
+  const uint8_t expected[][2] = {{0, 0},    {1, 4},    {10, 40}, {31, 125},
+                                 {32, 130}, {62, 251}, {63, 255}};
   for (const auto& e : expected) EXPECT_EQ(host::Dac8(e[0]), e[1]) << int{e[0]};
   uint8_t dac[768] = {};
   dac[3] = 63;
@@ -146,11 +146,11 @@ TEST(FrameMailbox, TheDisplayGetsTheNewestFrameOnce) {
   std::unique_ptr<host::DisplayFrame> front;
   EXPECT_FALSE(mailbox.Take(front));
   mailbox.Back().frame = 1;
-  EXPECT_TRUE(mailbox.Publish());   // the display must be woken
+  EXPECT_TRUE(mailbox.Publish());  // the display must be woken
   mailbox.Back().frame = 2;
   EXPECT_FALSE(mailbox.Publish());  // it has not taken frame 1 yet: no second wake-up
   ASSERT_TRUE(mailbox.Take(front));
-  EXPECT_EQ(front->frame, 2u);      // frame 1 was overtaken
+  EXPECT_EQ(front->frame, 2u);  // frame 1 was overtaken
   EXPECT_FALSE(mailbox.Take(front));
   EXPECT_EQ(front->frame, 2u);
   // The show fills a frame the display does not hold.

@@ -49,8 +49,8 @@ void DrawText(const TextLine& line, uint16_t x, uint16_t y) {
   for (uint8_t i = 0; i < CharactersOf(line); ++i) {
     const char c = line.text[i];
     if (c != ' ') {
-      DrawGlyph(static_cast<uint8_t>(static_cast<uint8_t>(c) - 65), static_cast<uint16_t>(x + offset),
-                y);
+      DrawGlyph(static_cast<uint8_t>(static_cast<uint8_t>(c) - 65),
+                static_cast<uint16_t>(x + offset), y);
     }
     offset = static_cast<uint16_t>(offset + AdvanceOf(c));
   }

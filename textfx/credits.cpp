@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "data/text_lines.h"
-#include "routines/routines.h"
 #include "pc/dos.h"
+#include "routines/routines.h"
 #include "textfx/bitmap_font.h"
 #include "vga/modex.h"
 #include "vga/palette.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "data/text_lines.h"
-#include "routines/routines.h"
 #include "pc/dos.h"
+#include "routines/routines.h"
 #include "textfx/bitmap_font.h"
 #include "vga/modex.h"
 #include "vga/palette.h"
@@ -37,7 +37,8 @@ void TitleTextsPart() {
   EndLatchCopy();
   SetPlaneMask(15);
   while (true) {
-    for (uint16_t i = 0; i < kTextBytes; ++i) pc::VideoPoke(static_cast<uint16_t>(kTextFrom + i), 0);
+    for (uint16_t i = 0; i < kTextBytes; ++i)
+      pc::VideoPoke(static_cast<uint16_t>(kTextFrom + i), 0);
     BeginLatchCopy();
     const TextLine& text = TitleLines[line];
     DrawText(text, static_cast<uint16_t>((80 - TextWidth(text)) / 2), kTextRow);

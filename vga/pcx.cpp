@@ -39,8 +39,8 @@ void ReadPcxByte() {
   ++PcxReader.position;
 }
 
-void LoadPcx(const std::string& fileName, uint16_t x0, uint16_t y0, uint16_t rows,
-             uint32_t offset, uint32_t length) {
+void LoadPcx(const std::string& fileName, uint16_t x0, uint16_t y0, uint16_t rows, uint32_t offset,
+             uint32_t length) {
   pc::FileOpen(PcxReader.file, fileName);
   if (length == 0) length = pc::FileSize(PcxReader.file);
   pc::FileSeek(PcxReader.file, offset + length - kPaletteBytes);

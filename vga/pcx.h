@@ -35,5 +35,5 @@ void ReadPcxByte();
 // is 0) into mode X video rows y0 to y0 + rows - 1 from column x0 (always 0). Its palette goes
 // to PaletteBuffer in 6-bit form, and the DAC is black before the first pixel is drawn, so the
 // caller shows the picture when it uploads the palette.
-void LoadPcx(const std::string& fileName, uint16_t x0, uint16_t y0, uint16_t rows,
-             uint32_t offset, uint32_t length);
+void LoadPcx(const std::string& fileName, uint16_t x0, uint16_t y0, uint16_t rows, uint32_t offset,
+             uint32_t length);

@@ -13,21 +13,21 @@
 #include <unistd.h>
 
 #include "driver/driver.h"
-#include "host/run/capture_host.h"
-#include "host/run/capture_sound.h"
 #include "host/capture/captions_file.h"
 #include "host/capture/flash_report.h"
 #include "host/capture/options.h"
-#include "host/run/stop_signal.h"
 #include "host/capture/video_sink.h"
 #include "host/capture/wav_sink.h"
-#include "host/player/chapters.h"
 #include "host/files/local_time.h"
 #include "host/files/long_options.h"
 #include "host/files/output_file.h"
 #include "host/files/show_folder.h"
 #include "host/files/standard_streams.h"
 #include "host/files/version.h"
+#include "host/player/chapters.h"
+#include "host/run/capture_host.h"
+#include "host/run/capture_sound.h"
+#include "host/run/stop_signal.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
 
@@ -241,9 +241,8 @@ int main(int argc, char** argv) {
   if (options->videoPath) {
     video = host::MakeVideoSink(*encoder, std::move(videoFile), options->videoScale, sound,
                                 ::isatty(STDERR_FILENO) != 0, options->frames, error,
-                                options->videoQuality, options->videoProfile,
-                                options->VideoRate(), options->videoLook,
-                                !options->keys.empty());
+                                options->videoQuality, options->videoProfile, options->VideoRate(),
+                                options->videoLook, !options->keys.empty());
     if (!video) {
       Say(error);
       return kCannotCreateExit;
@@ -285,9 +284,8 @@ int main(int argc, char** argv) {
   int exitCode = pc::RunProgram(machine, KorvidMain);
   dialogue.flush();
 
-  const std::string signalName = host::StopSignal() != 0
-                                     ? host::StopSignalName(host::StopSignal())
-                                     : std::string();
+  const std::string signalName =
+      host::StopSignal() != 0 ? host::StopSignalName(host::StopSignal()) : std::string();
   if (!signalName.empty()) {
     // Stopped in the run: what was complete stays, the rest goes.
     const size_t removed = capture.Discard();
@@ -326,8 +324,8 @@ int main(int argc, char** argv) {
       if (*path) unwritten += (unwritten.empty() ? "" : " and ") + host::ShownName(**path);
     }
     Say("--frames " + std::to_string(first) + "-" + std::to_string(options->frames.last) +
-        ": the run ended at frame " + std::to_string(capture.LastFrame()) +
-        ", before the clip" + (unwritten.empty() ? "" : "; " + unwritten + " not written"));
+        ": the run ended at frame " + std::to_string(capture.LastFrame()) + ", before the clip" +
+        (unwritten.empty() ? "" : "; " + unwritten + " not written"));
     exitCode = kFailedExit;
   }
   auto missing = snapshotView->Missing();

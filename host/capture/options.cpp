@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "host/player/chapters.h"
-#include "host/frame/key_table.h"
 #include "host/files/local_time.h"
 #include "host/files/long_options.h"
 #include "host/files/standard_streams.h"
+#include "host/frame/key_table.h"
+#include "host/player/chapters.h"
 
 namespace host {
 
@@ -114,8 +114,25 @@ std::string CaptureUsage() {
 
 std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::string& error) {
   enum {
-    kTrace = 1000, kPng, kDump, kKey, kTimeOfDay, kVideo, kVideoScale, kWav, kDir, kFrames, kHelp,
-    kVersion, kVideoQuality, kChapterList, kVideoFor, kVideoRate, kVideoLook, kCaptions, kFlashes
+    kTrace = 1000,
+    kPng,
+    kDump,
+    kKey,
+    kTimeOfDay,
+    kVideo,
+    kVideoScale,
+    kWav,
+    kDir,
+    kFrames,
+    kHelp,
+    kVersion,
+    kVideoQuality,
+    kChapterList,
+    kVideoFor,
+    kVideoRate,
+    kVideoLook,
+    kCaptions,
+    kFlashes
   };
   static const option kLong[] = {{"trace", required_argument, nullptr, kTrace},
                                  {"png", required_argument, nullptr, kPng},
@@ -170,9 +187,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
       return std::nullopt;
     }
     switch (c) {
-      case kTrace:
-        options.tracePath = std::string(arg);
-        break;
+      case kTrace: options.tracePath = std::string(arg); break;
       case kPng:
       case kDump: {
         FrameFile file;
@@ -195,9 +210,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         options.timeOfDay = time;
         break;
       }
-      case kVideo:
-        options.videoPath = std::string(arg);
-        break;
+      case kVideo: options.videoPath = std::string(arg); break;
       case kVideoScale: {
         const auto scale = ParseVideoScale(arg);
         if (!scale) {
@@ -208,18 +221,10 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
         options.videoScaleChosen = true;
         break;
       }
-      case kWav:
-        options.wavPath = std::string(arg);
-        break;
-      case kCaptions:
-        options.captionsPath = std::string(arg);
-        break;
-      case kFlashes:
-        options.flashesPath = std::string(arg);
-        break;
-      case kDir:
-        options.showDir = std::string(arg);
-        break;
+      case kWav: options.wavPath = std::string(arg); break;
+      case kCaptions: options.captionsPath = std::string(arg); break;
+      case kFlashes: options.flashesPath = std::string(arg); break;
+      case kDir: options.showDir = std::string(arg); break;
       case kFrames:
         if (!ParseFrameRange(arg, options.frames)) {
           error =
@@ -229,15 +234,9 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
           return std::nullopt;
         }
         break;
-      case kHelp:
-        options.help = true;
-        break;
-      case kVersion:
-        options.version = true;
-        break;
-      case kChapterList:
-        options.chapters = true;
-        break;
+      case kHelp: options.help = true; break;
+      case kVersion: options.version = true; break;
+      case kChapterList: options.chapters = true; break;
       case kVideoQuality: {
         const auto quality = ParseVideoQuality(arg);
         if (!quality) {
@@ -276,9 +275,7 @@ std::optional<CaptureOptions> ParseCaptureOptions(int argc, char** argv, std::st
           return std::nullopt;
         }
         break;
-      default:
-        error = "unknown option '" + ShownName(argv[at]) + "'";
-        return std::nullopt;
+      default: error = "unknown option '" + ShownName(argv[at]) + "'"; return std::nullopt;
     }
   }
   // The look's lines want screen pixels: 3200 x 2400 shows them finely.
@@ -310,8 +307,9 @@ bool CheckVideoOptions(const CaptureOptions& options, std::string& error) {
   }
   if (options.videoProfile == VideoProfile::kArchive &&
       options.videoRate.value_or(kNativeRate) != kNativeRate) {
-    error = "--video-rate 60 is for --video-for web or upload: an archive keeps every frame at "
-            "the adapter's 70.086 a second";
+    error =
+        "--video-rate 60 is for --video-for web or upload: an archive keeps every frame at "
+        "the adapter's 70.086 a second";
     return false;
   }
   if (options.videoPath &&

@@ -37,7 +37,7 @@ struct CaptureOptions {
   std::optional<std::string> videoPath;
   std::optional<std::string> captionsPath;  // WebVTT of the show's texts
   std::optional<std::string> flashesPath;   // the flashes by WCAG 2.3.1, a line a second
-  VideoScale videoScale;  // for archives; web and upload have their own
+  VideoScale videoScale;                    // for archives; web and upload have their own
   bool videoScaleChosen = false;
   std::optional<std::string> showDir;  // the show's folder, when not the default
   FrameRange frames;

@@ -7,8 +7,8 @@
 #include <numeric>
 
 #include "host/capture/video_extras.h"
-#include "host/frame/monitor_frames.h"
 #include "host/files/standard_streams.h"
+#include "host/frame/monitor_frames.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -22,8 +22,8 @@ std::optional<VideoScale> ParseVideoScale(std::string_view text) {
   VideoScale scale;
   const auto parse = [](std::string_view part, int& value) {
     const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-    return !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
-           value >= 1 && value <= 10;
+    return !part.empty() && ec == std::errc() && end == part.data() + part.size() && value >= 1 &&
+           value <= 10;
   };
   if (!parse(text.substr(0, cross), scale.x) || !parse(text.substr(cross + 1), scale.y)) {
     return std::nullopt;
@@ -46,12 +46,9 @@ std::optional<VideoProfile> ParseVideoProfile(std::string_view text) {
 
 VideoScale ProfileScale(VideoProfile profile, VideoScale chosen) {
   switch (profile) {
-    case VideoProfile::kWeb:
-      return {5, 3};
-    case VideoProfile::kUpload:
-      return {10, 6};
-    case VideoProfile::kArchive:
-      break;
+    case VideoProfile::kWeb: return {5, 3};
+    case VideoProfile::kUpload: return {10, 6};
+    case VideoProfile::kArchive: break;
   }
   return chosen;
 }
@@ -156,16 +153,16 @@ std::string H264Level(const VideoFormat& format) {
     uint64_t frameBlocks;
     uint64_t blocksPerSecond;
   };
-  static constexpr Level kLevels[] = {
-      {"4.2", 8704, 522240},    {"5.0", 22080, 589824},    {"5.1", 36864, 983040},
-      {"5.2", 36864, 2073600},  {"6.0", 139264, 4177920}, {"6.1", 139264, 8355840},
-      {"6.2", 139264, 16711680}};
+  static constexpr Level kLevels[] = {{"4.2", 8704, 522240},    {"5.0", 22080, 589824},
+                                      {"5.1", 36864, 983040},   {"5.2", 36864, 2073600},
+                                      {"6.0", 139264, 4177920}, {"6.1", 139264, 8355840},
+                                      {"6.2", 139264, 16711680}};
   const VideoScale scale = ProfileScale(format.profile, {});
   const auto blocks = static_cast<uint64_t>((scale.Width() + 15) / 16) *
                       static_cast<uint64_t>((scale.Height() + 15) / 16);
   // Per 1796 seconds, so that the adapter's rate is exact too.
-  const uint64_t perPeriod = blocks * (format.rate == kNativeRate
-                                           ? kAdapterFrames
+  const uint64_t perPeriod =
+      blocks * (format.rate == kNativeRate ? kAdapterFrames
                                            : static_cast<uint64_t>(format.rate) * kAdapterSeconds);
   for (const Level& level : kLevels) {
     if (blocks <= level.frameBlocks && perPeriod <= level.blocksPerSecond * kAdapterSeconds) {
@@ -182,18 +179,17 @@ namespace {
 void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
                     const VideoExtras* extras, std::vector<std::string>& args) {
   const VideoScale piped = PipedScale(format, scale);
-  args.insert(args.end(),
-              {"-vf", piped.x == scale.x && piped.y == scale.y
-                          ? std::string("setsar=1")
-                          : "scale=" + std::to_string(scale.Width()) + ":" +
-                                std::to_string(scale.Height()) +
-                                ":flags=neighbor,format=yuv420p,setsar=1"});
+  args.insert(args.end(), {"-vf", piped.x == scale.x && piped.y == scale.y
+                                      ? std::string("setsar=1")
+                                      : "scale=" + std::to_string(scale.Width()) + ":" +
+                                            std::to_string(scale.Height()) +
+                                            ":flags=neighbor,format=yuv420p,setsar=1"});
   if (format.codec == VideoCodec::kVp9) {
     // libvpx's quickest real-time mode, its rows and tiles on several threads, at a constant
     // quality.
-    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
-                             "-row-mt", "1", "-tile-columns", "2", "-threads", "8", "-crf", "36",
-                             "-b:v", "0"});
+    args.insert(args.end(),
+                {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1",
+                 "-tile-columns", "2", "-threads", "8", "-crf", "36", "-b:v", "0"});
   } else if (format.profile == VideoProfile::kWeb) {
     // A size a page can carry at a level every phone decodes; the rate held under the level's
     // ceiling so that a hardware decoder's buffer never overflows. Neither deblocking nor
@@ -201,17 +197,23 @@ void SharedEncoding(const VideoFormat& format, VideoScale scale, bool sound,
     // 400-line screens, which then cost more bits to come near. No B-frames: on the plasma
     // they cost x264 two fifths more work for a tenth of the size. Few frames in flight,
     // as for the archive, to stay under half a gigabyte.
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "21", "-tune",
-                             "animation", "-profile:v", "high", "-level:v", H264Level(format),
-                             "-maxrate", "40M", "-bufsize", "40M", "-threads", "8",
-                             "-rc-lookahead", "6", "-x264-params",
-                             "no-deblock=1:psy-rd=0:bframes=0:sync-lookahead=3"});
+    args.insert(args.end(), {"-c:v",          "libx264",
+                             "-preset",       "superfast",
+                             "-crf",          "21",
+                             "-tune",         "animation",
+                             "-profile:v",    "high",
+                             "-level:v",      H264Level(format),
+                             "-maxrate",      "40M",
+                             "-bufsize",      "40M",
+                             "-threads",      "8",
+                             "-rc-lookahead", "6",
+                             "-x264-params",  "no-deblock=1:psy-rd=0:bframes=0:sync-lookahead=3"});
   } else {
     // Four times the web video's pixels at the same pace: x264's quickest analysis, kept in
     // High profile by its 8 x 8 transform, at a quality sites take as a master.
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "12", "-tune",
-                             "animation", "-profile:v", "high", "-level:v", H264Level(format),
-                             "-x264-params", "8x8dct=1"});
+    args.insert(args.end(),
+                {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "12", "-tune", "animation",
+                 "-profile:v", "high", "-level:v", H264Level(format), "-x264-params", "8x8dct=1"});
   }
   args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
                            "bt709", "-color_range", "tv"});
@@ -241,12 +243,9 @@ void AddOutput(const VideoFormat& format, const std::string& output,
 
 const char* PipedPixelFormat(VideoPixels pixels) {
   switch (pixels) {
-    case VideoPixels::kYuv444:
-      return "yuv444p";
-    case VideoPixels::kBgr0:
-      return "bgr0";
-    case VideoPixels::kYuv420:
-      break;
+    case VideoPixels::kYuv444: return "yuv444p";
+    case VideoPixels::kBgr0: return "bgr0";
+    case VideoPixels::kYuv420: break;
   }
   return "yuv420p";
 }
@@ -260,12 +259,25 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
   // other, more than the show has made of it while the other waits: both would stand still.
   const VideoScale piped = PipedScale(format, scale);
   std::vector<std::string> args = {
-      "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-probesize", "32",
-      "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", PipedPixelFormat(format.pixels),
-      "-video_size", std::to_string(piped.Width()) + "x" + std::to_string(piped.Height()),
-      "-framerate", format.rate == kNativeRate ? std::string(kFrameRate)
-                                               : std::to_string(format.rate),
-      "-i", "pipe:3"};
+      "-hide_banner",
+      "-nostdin",
+      "-nostats",
+      "-loglevel",
+      "error",
+      "-probesize",
+      "32",
+      "-analyzeduration",
+      "0",
+      "-f",
+      "rawvideo",
+      "-pix_fmt",
+      PipedPixelFormat(format.pixels),
+      "-video_size",
+      std::to_string(piped.Width()) + "x" + std::to_string(piped.Height()),
+      "-framerate",
+      format.rate == kNativeRate ? std::string(kFrameRate) : std::to_string(format.rate),
+      "-i",
+      "pipe:3"};
   if (soundRate) {
     args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "u8", "-ar",
                              std::to_string(*soundRate), "-ac", "1", "-i", "pipe:4"});
@@ -278,8 +290,8 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
     int input = soundRate ? 2 : 1;
     if (!extras->metadata.empty()) {
       args.insert(args.end(), {"-f", "ffmetadata", "-i", "pipe:" + std::to_string(next++)});
-      maps.insert(maps.end(), {"-map_metadata", std::to_string(input), "-map_chapters",
-                               std::to_string(input)});
+      maps.insert(maps.end(),
+                  {"-map_metadata", std::to_string(input), "-map_chapters", std::to_string(input)});
       ++input;
     }
     if (!extras->captions.empty()) {
@@ -321,20 +333,19 @@ std::vector<std::string> EncoderArguments(const VideoFormat& format, VideoScale 
       // (threads, lookahead, B-frames), since each frame of 1600 x 1200 at full colour
       // resolution costs x264 about 15 MB; the lookahead runs on a thread of its own with a
       // short queue, or it would hold up the thread that feeds the encoder.
-      args.insert(args.end(), {"-preset", "superfast", "-crf", "8", "-tune", "animation",
-                               "-threads", "6", "-rc-lookahead", "3", "-bf", "3",
-                               "-x264-params", "sync-lookahead=3"});
+      args.insert(args.end(),
+                  {"-preset", "superfast", "-crf", "8", "-tune", "animation", "-threads", "6",
+                   "-rc-lookahead", "3", "-bf", "3", "-x264-params", "sync-lookahead=3"});
     } else {
       args.insert(args.end(), {"-preset", "fast", "-crf", "10", "-tune", "animation"});
     }
-    args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries",
-                             "bt709", "-color_trc", "bt709", "-color_range", "tv",
-                             "-video_track_timescale", "125875"});
+    args.insert(args.end(), {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                             "bt709", "-color_range", "tv", "-video_track_timescale", "125875"});
     if (soundRate) args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-ar", "48000"});
     if (format.fastStart) args.insert(args.end(), {"-movflags", "+faststart"});
   } else {
-    args.insert(args.end(), {"-vf", filter, "-c:v", "ffv1", "-level", "3", "-slices", "16",
-                             "-slicecrc", "1"});
+    args.insert(args.end(),
+                {"-vf", filter, "-c:v", "ffv1", "-level", "3", "-slices", "16", "-slicecrc", "1"});
     if (soundRate) args.insert(args.end(), {"-c:a", "pcm_u8"});
   }
   AddOutput(format, output, args);

@@ -65,14 +65,12 @@ uint8_t Chroma(int32_t r, int32_t g, int32_t b, int32_t wr, int32_t wg, int32_t 
 }  // namespace
 
 size_t VideoFrameBytes(VideoScale scale, VideoPixels pixels) {
-  const size_t pixelCount = static_cast<size_t>(scale.Width()) * static_cast<size_t>(scale.Height());
+  const size_t pixelCount =
+      static_cast<size_t>(scale.Width()) * static_cast<size_t>(scale.Height());
   switch (pixels) {
-    case VideoPixels::kYuv444:
-      return pixelCount * 3;
-    case VideoPixels::kBgr0:
-      return pixelCount * 4;
-    case VideoPixels::kYuv420:
-      break;
+    case VideoPixels::kYuv444: return pixelCount * 3;
+    case VideoPixels::kBgr0: return pixelCount * 4;
+    case VideoPixels::kYuv420: break;
   }
   return pixelCount * 3 / 2;
 }

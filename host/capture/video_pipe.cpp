@@ -199,8 +199,7 @@ bool ChildProcess::Wait(std::string& error, std::chrono::milliseconds patience,
   for (;;) {
     // Seen ended but not yet waited for, so that its number still names its group.
     siginfo_t info{};
-    const int seen =
-        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    const int seen = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
     if (seen == 0 && info.si_pid == pid_) break;
     if (seen < 0 && errno != EINTR) {
       lost = errno;
@@ -423,12 +422,11 @@ void PipeWriter::Run() {
     }
     if (writeError != 0 || stalled) {
       failed_ = true;
-      failure_ = stalled ? "ffmpeg took nothing for " +
-                               std::to_string(stall_.count() / 1000) +
+      failure_ = stalled ? "ffmpeg took nothing for " + std::to_string(stall_.count() / 1000) +
                                " s: it stopped reading without ending"
-                 : writeError == EPIPE ? "the encoder stopped reading"
-                                       : std::string("cannot write to the encoder: ") +
-                                             std::strerror(writeError);
+                 : writeError == EPIPE
+                     ? "the encoder stopped reading"
+                     : std::string("cannot write to the encoder: ") + std::strerror(writeError);
       queue_.clear();
     } else {
       ++written_;

@@ -67,8 +67,7 @@ class ChildProcess {
   // processor, nothing in its group running or waiting for a disk), or when a stop signal comes,
   // is killed: Killed() tells, and Idle() for the second. Negative: unbounded. Once it has
   // ended, what is left of its group is killed too.
-  bool Wait(std::string& error,
-            std::chrono::milliseconds patience = std::chrono::milliseconds(-1),
+  bool Wait(std::string& error, std::chrono::milliseconds patience = std::chrono::milliseconds(-1),
             std::chrono::milliseconds idle = std::chrono::milliseconds(-1));
   bool Killed() const { return killed_; }
   bool Idle() const { return idle_; }

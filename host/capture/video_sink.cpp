@@ -68,8 +68,8 @@ void VideoProgress::Update(uint64_t frames) {
                  path_.c_str(), static_cast<unsigned long long>(frames),
                  static_cast<unsigned long long>(total_), Speed(frames));
   } else {
-    std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu, %.2fx real time\033[K",
-                 path_.c_str(), static_cast<unsigned long long>(frames), Speed(frames));
+    std::fprintf(stderr, "\rkorvid-capture: %s: frame %llu, %.2fx real time\033[K", path_.c_str(),
+                 static_cast<unsigned long long>(frames), Speed(frames));
   }
   std::fflush(stderr);
 }
@@ -144,12 +144,12 @@ bool VideoSink::Start(const pc::Machine& machine) {
     // one, anything else opened again as a file ffmpeg may go back in.
     const int number = 3 + static_cast<int>(fds.size());
     fds.push_back(output_.Descriptor());
-    encoderOutput_ = (Streamed(output_.Descriptor()) ? "pipe:" : "file:/dev/fd/") +
-                     std::to_string(number);
+    encoderOutput_ =
+        (Streamed(output_.Descriptor()) ? "pipe:" : "file:/dev/fd/") + std::to_string(number);
   }
-  const auto args = EncoderArguments(
-      format_, scale_, soundRate_ > 0 ? std::optional<int>(soundRate_) : std::nullopt,
-      encoderOutput_, &extras_);
+  const auto args = EncoderArguments(format_, scale_,
+                                     soundRate_ > 0 ? std::optional<int>(soundRate_) : std::nullopt,
+                                     encoderOutput_, &extras_);
   if (!encoderProcess_.Start(encoder_, args, fds, errors.write.Get(), failure_)) return false;
   pictures.read.Reset();
   sound.read.Reset();
@@ -211,10 +211,9 @@ void VideoSink::Frame(uint64_t frame, pc::Machine& machine, FrameState& state) {
   lastFrame_ = frame;
   // At 60 a second the video holds the pictures a 60 Hz monitor shows: this frame in each
   // refresh that comes while it is on screen, which is at most one, and often none.
-  const uint64_t shown = format_.rate == kNativeRate
-                             ? 1
-                             : RefreshesBefore(frame - first_ + 1, Rate()) -
-                                   RefreshesBefore(frame - first_, Rate());
+  const uint64_t shown = format_.rate == kNativeRate ? 1
+                                                     : RefreshesBefore(frame - first_ + 1, Rate()) -
+                                                           RefreshesBefore(frame - first_, Rate());
   for (uint64_t i = 0; i < shown; ++i) {
     auto chunk = pictures_->Spare();
     chunk.resize(kChunkSize);
@@ -236,8 +235,8 @@ void VideoSink::PushSound(std::span<const uint8_t> samples, uint64_t due) {
   // the sound never drifts from the picture.
   auto chunk = soundPipe_->Spare();
   const uint64_t room = due - samplesSent_;
-  chunk.assign(samples.begin(),
-               samples.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(samples.size(), room)));
+  chunk.assign(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min<uint64_t>(samples.size(), room)));
   chunk.resize(room, 0x80);
   samplesSent_ = due;
   soundPipe_->Push(std::move(chunk));
@@ -295,10 +294,9 @@ bool VideoSink::Complete(std::string& error, bool report) {
   // Fed to the end, ffmpeg takes the time it needs to finish the file, as long as it does
   // anything; fed short, the file is lost anyway, and ffmpeg has a moment to end and say why
   // before it is ended.
-  const bool encoded =
-      written ? encoderProcess_.Wait(exitError, std::chrono::milliseconds(-1),
-                                     kIdleAfterLastPicture)
-              : encoderProcess_.Wait(exitError, std::chrono::milliseconds(2000));
+  const bool encoded = written ? encoderProcess_.Wait(exitError, std::chrono::milliseconds(-1),
+                                                      kIdleAfterLastPicture)
+                               : encoderProcess_.Wait(exitError, std::chrono::milliseconds(2000));
   // All ffmpeg said is out. It says nothing unless something went wrong (its trailer that did
   // not fit, a write that failed): then the file is not whole, whatever its exit code. It
   // speaks of the file by the name it was given, which becomes the user's.
@@ -402,8 +400,8 @@ std::unique_ptr<VideoSink> MakeVideoSink(const std::string& encoder, OutputFile 
   format->quality = quality;
   const VideoScale scaled = ProfileScale(profile, scale);
   format->looked = LookDrawn(look, scaled.Height()) == Look::kVga;
-  return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format), scaled,
-                                     sound, progress, frames, ExtrasFor(profile, frames, keys));
+  return std::make_unique<VideoSink>(encoder, std::move(output), std::move(*format), scaled, sound,
+                                     progress, frames, ExtrasFor(profile, frames, keys));
 }
 
 }  // namespace host

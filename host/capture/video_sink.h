@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "host/run/capture_host.h"
-#include "host/run/capture_sound.h"
 #include "host/capture/options.h"
 #include "host/capture/video_extras.h"
 #include "host/capture/video_format.h"
-#include "host/look/look.h"
 #include "host/capture/video_pipe.h"
 #include "host/files/output_file.h"
+#include "host/look/look.h"
+#include "host/run/capture_host.h"
+#include "host/run/capture_sound.h"
 
 namespace host {
 
@@ -53,8 +53,7 @@ class VideoSink : public FrameSink {
  public:
   // The frames of `frames` the run goes through, into `output`.
   VideoSink(std::string encoder, OutputFile output, VideoFormat format, VideoScale scale,
-            CaptureSound& sound, bool progress, FrameRange frames = {},
-            VideoExtras extras = {});
+            CaptureSound& sound, bool progress, FrameRange frames = {}, VideoExtras extras = {});
   ~VideoSink() override;
   VideoSink(const VideoSink&) = delete;
   VideoSink& operator=(const VideoSink&) = delete;

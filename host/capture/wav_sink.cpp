@@ -52,8 +52,8 @@ class WavSink : public FrameSink {
 
  private:
   void WriteHeader() {
-    const uint32_t rate = static_cast<uint32_t>(sound_->Rate() > 0 ? sound_->Rate()
-                                                                   : kRateWithoutMusic);
+    const uint32_t rate =
+        static_cast<uint32_t>(sound_->Rate() > 0 ? sound_->Rate() : kRateWithoutMusic);
     const auto data = static_cast<uint32_t>(bytes_);
     uint8_t header[kHeaderBytes];
     std::memcpy(header, "RIFF", 4);

@@ -13,8 +13,8 @@ pc::TimeOfDay LocalTimeOfDay() {
   std::tm local{};
   localtime_r(&seconds, &local);
   const auto hundredths =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() /
-      10 % 100;
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 10 %
+      100;
   return pc::TimeOfDay{static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
                        static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(hundredths)};
 }

@@ -10,8 +10,8 @@ std::optional<OptionMistake> FindOptionMistake(int argc, char** argv, const opti
     if (arg == "--") break;
     if (arg.size() < 3 || arg.substr(0, 2) != "--") continue;
     const auto equals = arg.find('=');
-    const std::string_view name = arg.substr(2, equals == std::string_view::npos ? arg.npos
-                                                                                 : equals - 2);
+    const std::string_view name =
+        arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
     const option* found = nullptr;
     for (const option* o = options; o->name != nullptr; ++o) {
       if (name == o->name) found = o;

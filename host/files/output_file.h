@@ -10,8 +10,9 @@ namespace host {
 // A file the program writes for the user, whole or absent: it is written to a temporary file
 // in the folder of its name and renamed to its name only when complete, so a run that fails or
 // is stopped leaves whatever was at the name before, and a symbolic link at the name is
-// replaced, not written through. A file replaced leaves its permissions to the new one. A name that is not a regular file (/dev/null, a terminal, a
-// FIFO) or lies under /dev or /proc (/dev/stdout) is written in place, as a stream.
+// replaced, not written through. A file replaced leaves its permissions to the new one. A name that
+// is not a regular file (/dev/null, a terminal, a FIFO) or lies under /dev or /proc (/dev/stdout)
+// is written in place, as a stream.
 class OutputFile {
  public:
   OutputFile() = default;

@@ -38,8 +38,7 @@ std::string DescribeFile(int code, const pc::FileFailure& failure) {
                (program ? " to hold the show's pictures" : ": the show reads past its end");
       }
       break;
-    default:
-      break;
+    default: break;
   }
   const int error = failure.systemError != 0 ? failure.systemError : EIO;
   return path + ": cannot be read: " + std::strerror(error);

@@ -26,8 +26,8 @@ const pc::Vga::Picture& FrameState::Picture() {
   if (pictureGeneration_ != vga_->DisplayGeneration()) {
     pc::Vga::Picture& next = pictures_[static_cast<size_t>(1 - current_)];
     vga_->ScanOut(next);
-    if (std::memcmp(next.data(), pictures_[static_cast<size_t>(current_)].data(),
-                    next.size()) != 0) {
+    if (std::memcmp(next.data(), pictures_[static_cast<size_t>(current_)].data(), next.size()) !=
+        0) {
       current_ = 1 - current_;
       pictureCrcValid_ = false;
     }

@@ -99,7 +99,8 @@ std::optional<IconImage> IconFromLogo(const std::vector<uint8_t>& pcx, int size)
         }
       }
       uint8_t* out = &icon.rgba[(static_cast<size_t>(iy) * static_cast<size_t>(size) +
-                                 static_cast<size_t>(ix)) * 4];
+                                 static_cast<size_t>(ix)) *
+                                4];
       for (int c = 0; c < 3; ++c) {
         out[c] = static_cast<uint8_t>(std::clamp(sum[c] / total + 0.5, 0.0, 255.0));
       }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <numbers>
 
-
 namespace host {
 
 namespace {
@@ -25,7 +24,8 @@ constexpr int kBandRows = 32;
 
 // Each of a pixel's three channels lit by its line.
 inline uint32_t LitPixel(uint32_t c, int gain) {
-  return (c & 0xFF000000u) | static_cast<uint32_t>(Lit(static_cast<int>(c >> 16 & 0xFF), gain)) << 16 |
+  return (c & 0xFF000000u) |
+         static_cast<uint32_t>(Lit(static_cast<int>(c >> 16 & 0xFF), gain)) << 16 |
          static_cast<uint32_t>(Lit(static_cast<int>(c >> 8 & 0xFF), gain)) << 8 |
          static_cast<uint32_t>(Lit(static_cast<int>(c & 0xFF), gain));
 }
@@ -98,9 +98,8 @@ std::vector<LookTap> SharpTaps(int outputs, int pictureSize, int factor) {
     LookTap& tap = taps[static_cast<size_t>(i)];
     tap.first = static_cast<uint16_t>(left / factor);
     tap.second = static_cast<uint16_t>(right / factor);
-    tap.weight = tap.first == tap.second
-                     ? 0
-                     : static_cast<uint16_t>(std::lround((at - left) * 256.0));
+    tap.weight =
+        tap.first == tap.second ? 0 : static_cast<uint16_t>(std::lround((at - left) * 256.0));
     if (tap.weight == 0) tap.second = tap.first;
   }
   return taps;
@@ -133,8 +132,8 @@ LookTables VgaTables(int width, int height) {
     LookTap& tap = tables.rows[static_cast<size_t>(y)];
     tap = SoftTap(y, tables.height, kPictureHeight, 1 / pixelsPerLine);
     const double v = (y + 0.5) * kPictureHeight / tables.height;
-    tap.gain = static_cast<int16_t>(
-        std::lround(128 * VgaLineProfile(v - std::floor(v), pixelsPerLine)));
+    tap.gain =
+        static_cast<int16_t>(std::lround(128 * VgaLineProfile(v - std::floor(v), pixelsPerLine)));
   }
   return tables;
 }
@@ -200,11 +199,10 @@ void VgaScaler::Configure(int width, int height) {
     const LookTap& tap = tables_.rows[static_cast<size_t>(y)];
     for (int above = std::max(0, y - reach); above < y; ++above) {
       const LookTap& other = tables_.rows[static_cast<size_t>(above)];
-      if (other.first == tap.first && other.second == tap.second &&
-          other.weight == tap.weight && other.gain == tap.gain) {
-        copyOf_[static_cast<size_t>(y)] = copyOf_[static_cast<size_t>(above)] >= 0
-                                              ? copyOf_[static_cast<size_t>(above)]
-                                              : above;
+      if (other.first == tap.first && other.second == tap.second && other.weight == tap.weight &&
+          other.gain == tap.gain) {
+        copyOf_[static_cast<size_t>(y)] =
+            copyOf_[static_cast<size_t>(above)] >= 0 ? copyOf_[static_cast<size_t>(above)] : above;
         break;
       }
     }
@@ -317,7 +315,8 @@ void VgaScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint32
       while (row[final] == last[final]) --final;
     }
     span_[static_cast<size_t>(line)] = {first, final};
-    if (final >= first) std::memcpy(last + first, row + first, static_cast<size_t>(final - first + 1));
+    if (final >= first)
+      std::memcpy(last + first, row + first, static_cast<size_t>(final - first + 1));
   }
   drawn_ = true;
   changed_.clear();
@@ -339,8 +338,8 @@ void VgaScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint32
                   static_cast<size_t>(end - begin) * sizeof(uint32_t));
     } else if (const int pair = pairOf_[static_cast<size_t>(y)]; pair >= 0) {
       // Two rows of the line in one pass; the one below is then done.
-      ScaleTwoRows(upper, lit, lit_.data() + gainOf_[static_cast<size_t>(pair)] * 256, begin,
-                   end, to, out + static_cast<ptrdiff_t>(pair) * pitch);
+      ScaleTwoRows(upper, lit, lit_.data() + gainOf_[static_cast<size_t>(pair)] * 256, begin, end,
+                   to, out + static_cast<ptrdiff_t>(pair) * pitch);
     } else if (pair == kPairedBelow) {
       // Scaled with the row above it that it pairs with.
     } else if (tap.weight == 0) {
@@ -352,7 +351,8 @@ void VgaScaler::Draw(const uint8_t* picture, const uint32_t colours[256], uint32
       ScaleRow(picture + static_cast<ptrdiff_t>(tap.second) * kPictureWidth, lit, begin, end,
                rows_.data() + width);
       for (int x = begin; x < end; ++x) {
-        to[x] = Mix(rows_[static_cast<size_t>(x)], rows_[width + static_cast<size_t>(x)], tap.weight);
+        to[x] =
+            Mix(rows_[static_cast<size_t>(x)], rows_[width + static_cast<size_t>(x)], tap.weight);
       }
     }
     // What goes to the display is gathered in bands of rows: a rectangle costs more to send

@@ -35,8 +35,9 @@ Look LookDrawn(Look chosen, int height);
 //       Mix(L[r.second][c.first], L[r.second][c.second], c.weight), r.weight)
 // channel by channel, where L is each picture pixel's colour lit by the row's place in its scan
 // line, Lit(colour, r.gain), and Mix(a, b, w) = (a (256 - w) + b w) >> 8: the pixels of its
-// one or two scan lines lit, mixed across, and the two lines mixed. The CPU, the GPU's shader, the page's WebGL and the video
-// draw from these tables with this arithmetic, and nothing else of the look.
+// one or two scan lines lit, mixed across, and the two lines mixed. The CPU, the GPU's shader, the
+// page's WebGL and the video draw from these tables with this arithmetic, and nothing else of the
+// look.
 struct LookTap {
   uint16_t first = 0;
   uint16_t second = 0;
@@ -112,17 +113,17 @@ class VgaScaler {
                     int end, uint32_t* outA, uint32_t* outB) const;
 
   LookTables tables_;
-  std::vector<int16_t> gains_;     // the rows' gains, each once
-  std::vector<uint16_t> gainOf_;   // per output row, its gain's place in gains_
-  std::vector<uint32_t> lit_;      // per gain, the palette lit by it
-  std::vector<uint32_t> rows_;     // two scaled rows, for a row that mixes two lines
-  std::vector<int> outFrom_;       // per picture column, the output columns that show it
+  std::vector<int16_t> gains_;    // the rows' gains, each once
+  std::vector<uint16_t> gainOf_;  // per output row, its gain's place in gains_
+  std::vector<uint32_t> lit_;     // per gain, the palette lit by it
+  std::vector<uint32_t> rows_;    // two scaled rows, for a row that mixes two lines
+  std::vector<int> outFrom_;      // per picture column, the output columns that show it
   std::vector<int> outTo_;
   struct Span {
     int first;
     int last;
   };
-  std::vector<Span> span_;  // per picture row, the columns changed since the last Draw
+  std::vector<Span> span_;   // per picture row, the columns changed since the last Draw
   std::vector<int> copyOf_;  // per output row, the row above it that it copies, or -1
   // Per output row, a row below it of the same line, unmixed, not a copy, with another gain,
   // that is scaled in the same pass as it; or -1. Such a row is then marked kPairedBelow.

@@ -12,7 +12,6 @@ namespace host {
 
 namespace {
 
-
 // A DAC value as 8 bits, as DacToArgb has it.
 constexpr uint8_t Dac8(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
@@ -37,17 +36,16 @@ struct GlLook::Functions {
 #undef KORVID_GL_POINTER
 };
 
-
 std::unique_ptr<GlLook> GlLook::Make(GetProc getProc, bool es, std::string& error) {
   std::unique_ptr<GlLook> look(new GlLook());
   look->gl_ = std::make_unique<Functions>();
   Functions& gl = *look->gl_;
   bool complete = true;
-#define KORVID_GL_LOAD(name)                                              \
-  gl.name = reinterpret_cast<decltype(&::name)>(getProc(#name));          \
-  if (gl.name == nullptr) {                                               \
-    complete = false;                                                     \
-    error = "OpenGL lacks " #name;                                        \
+#define KORVID_GL_LOAD(name)                                     \
+  gl.name = reinterpret_cast<decltype(&::name)>(getProc(#name)); \
+  if (gl.name == nullptr) {                                      \
+    complete = false;                                            \
+    error = "OpenGL lacks " #name;                               \
   }
   KORVID_GL_FUNCTIONS(KORVID_GL_LOAD)
 #undef KORVID_GL_LOAD
@@ -110,8 +108,8 @@ bool GlLook::Build(bool es, std::string& error) {
   place_ = gl.glGetUniformLocation(program_, "place");
   gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   gl.glActiveTexture(GL_TEXTURE0);
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8UI, kPictureWidth, kPictureHeight, 0,
-                  GL_RGBA_INTEGER, GL_UNSIGNED_BYTE, nullptr);
+  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8UI, kPictureWidth, kPictureHeight, 0, GL_RGBA_INTEGER,
+                  GL_UNSIGNED_BYTE, nullptr);
   gl.glGenVertexArrays(1, &vertexArray_);
   gl.glBindVertexArray(vertexArray_);
   GLint size = 0;

@@ -57,13 +57,13 @@ void main() {
 }
 )";
 
-
 }  // namespace
 
 std::string LookShaderSource(bool es, bool fragment, bool skip) {
   // The look's constants, from look.h.
   char header[160];
-  std::snprintf(header, sizeof header, "%s#define SKIP_UNWEIGHTED %d\n#define SWING_OF_256 %d\n"
+  std::snprintf(header, sizeof header,
+                "%s#define SKIP_UNWEIGHTED %d\n#define SWING_OF_256 %d\n"
                 "#define CEILING %d\n",
                 es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                    : "#version 330 core\n",

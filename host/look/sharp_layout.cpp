@@ -7,7 +7,6 @@ namespace host {
 
 namespace {
 
-
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
 }  // namespace
@@ -26,8 +25,8 @@ SharpLayout LayoutSharp(int width, int height, int maxTexture) {
   layout.height = std::min(layout.height, height);
   layout.x = (width - layout.width) / 2;
   layout.y = (height - layout.height) / 2;
-  layout.factorX = std::clamp(CeilDiv(layout.width, kPictureWidth), 1,
-                              std::max(1, maxTexture / kPictureWidth));
+  layout.factorX =
+      std::clamp(CeilDiv(layout.width, kPictureWidth), 1, std::max(1, maxTexture / kPictureWidth));
   layout.factorY = std::clamp(CeilDiv(layout.height, kPictureHeight), 1,
                               std::max(1, maxTexture / kPictureHeight));
   return layout;
@@ -36,8 +35,8 @@ SharpLayout LayoutSharp(int width, int height, int maxTexture) {
 SharpLayout LayoutInteger(int width, int height, int maxTexture) {
   const int multiple = std::min(width / kPictureWidth, height / (kPictureWidth * 3 / 4));
   if (multiple < 1) return LayoutSharp(width, height, maxTexture);
-  SharpLayout layout = LayoutSharp(kPictureWidth * multiple, kPictureWidth * 3 / 4 * multiple,
-                                   maxTexture);
+  SharpLayout layout =
+      LayoutSharp(kPictureWidth * multiple, kPictureWidth * 3 / 4 * multiple, maxTexture);
   layout.x = (width - layout.width) / 2;
   layout.y = (height - layout.height) / 2;
   return layout;

@@ -106,10 +106,9 @@ inline __m128i BlendFour(__m128i x, __m128i y, __m128i v, __m128i w) {
   const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), v),
                                                    _mm_mullo_epi16(_mm_unpacklo_epi8(y, zero), w)),
                                      8);
-  const __m128i high =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), v),
-                                   _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), w)),
-                     8);
+  const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), v),
+                                                    _mm_mullo_epi16(_mm_unpackhi_epi8(y, zero), w)),
+                                      8);
   return _mm_packus_epi16(low, high);
 }
 
@@ -134,8 +133,7 @@ void Out(uint32_t* out, int n, const Four& four, const One& one) {
 void CopyOut(const uint32_t* from, uint32_t* out, int n) {
 #if defined(__SSE2__)
   Out(
-      out, n,
-      [from](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)); },
+      out, n, [from](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)); },
       [from](int i) { return from[i]; });
 #else
   std::memcpy(out, from, static_cast<size_t>(n) * sizeof(uint32_t));
@@ -200,8 +198,8 @@ void SharpScaler::Configure(const SharpLayout& layout) {
   for (int x = 0; x < width;) {
     const LookTap& tap = columns_[static_cast<size_t>(x)];
     if (tap.weight != 0) {
-      blends_.push_back({static_cast<uint16_t>(x), tap.first, tap.second,
-                         static_cast<uint16_t>(tap.weight)});
+      blends_.push_back(
+          {static_cast<uint16_t>(x), tap.first, tap.second, static_cast<uint16_t>(tap.weight)});
       ++x;
       continue;
     }
@@ -253,7 +251,8 @@ void SharpScaler::ScaleSpan(int row, int begin, int end, uint32_t* out) const {
     // Every output pixel from here up to the first that uses a picture column past this
     // stretch of equal pixels is the stretch's colour (a blend of a colour with itself is it).
     const int next = tap.second + 1;
-    const int last = next < kPictureWidth && from[next] == first ? StretchEnd(from, next) : next - 1;
+    const int last =
+        next < kPictureWidth && from[next] == first ? StretchEnd(from, next) : next - 1;
     const int stop = std::min(end, outFrom_[static_cast<size_t>(last + 1)]);
     Fill(out + x, stop - x, colours_[first]);
     x = stop;
@@ -289,23 +288,20 @@ void SharpScaler::ScaleRow(int row, uint32_t* out) const {
     const auto colour = [&](int i, bool second) {
       return static_cast<int>(colours_[from[second ? e[i].second : e[i].first]]);
     };
-    const __m128i a = _mm_set_epi32(colour(3, false), colour(2, false), colour(1, false),
-                                    colour(0, false));
+    const __m128i a =
+        _mm_set_epi32(colour(3, false), colour(2, false), colour(1, false), colour(0, false));
     const __m128i b =
         _mm_set_epi32(colour(3, true), colour(2, true), colour(1, true), colour(0, true));
     const auto* weights = reinterpret_cast<const __m128i*>(&edgeWeights_[k / 2]);
     const auto half = [&](__m128i x, __m128i y, __m128i w) {
-      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(full, w)),
-                                          _mm_mullo_epi16(y, w)),
-                            8);
+      return _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(full, w)), _mm_mullo_epi16(y, w)), 8);
     };
-    const __m128i low =
-        half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weights[0]);
-    const __m128i high =
-        half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weights[1]);
+    const __m128i low = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weights[0]);
+    const __m128i high = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weights[1]);
     // The first colour's top byte, as Mix keeps it.
-    const __m128i mixed = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(low, high), rgb),
-                                       _mm_andnot_si128(rgb, a));
+    const __m128i mixed =
+        _mm_or_si128(_mm_and_si128(_mm_packus_epi16(low, high), rgb), _mm_andnot_si128(rgb, a));
     alignas(16) uint32_t four[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(four), mixed);
     for (int i = 0; i < 4; ++i) out[e[i].x] = four[i];
@@ -440,9 +436,8 @@ void SharpScaler::AddChanged(int y) {
   auto a = bandRuns_.begin();
   auto b = lineRuns_.begin();
   while (a != bandRuns_.end() || b != lineRuns_.end()) {
-    const Run& next = (b == lineRuns_.end() || (a != bandRuns_.end() && a->first <= b->first))
-                          ? *a++
-                          : *b++;
+    const Run& next =
+        (b == lineRuns_.end() || (a != bandRuns_.end() && a->first <= b->first)) ? *a++ : *b++;
     if (!sendRuns_.empty() && next.first - sendRuns_.back().last < kSendGap) {
       sendRuns_.back().last = std::max(sendRuns_.back().last, next.last);
     } else {

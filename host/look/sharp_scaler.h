@@ -120,15 +120,15 @@ class SharpScaler {
 
   // The last Draw's input, to find what changed.
   bool drawn_ = false;
-  bool all_ = false;  // this Draw redraws everything
-  bool recoloured_ = false;            // some colours are new, marked in recolour_
+  bool all_ = false;         // this Draw redraws everything
+  bool recoloured_ = false;  // some colours are new, marked in recolour_
   std::array<uint8_t, 256> recolour_{};
   std::vector<uint8_t> lastPicture_;
   std::vector<uint32_t> lastColours_;
-  std::vector<Run> changes_;         // picture column runs, row after row
+  std::vector<Run> changes_;          // picture column runs, row after row
   std::vector<uint32_t> rowChanges_;  // per picture row, where its runs begin in changes_; one more
   std::vector<Run> lineRuns_;         // output column runs of the output row being drawn
-  std::vector<Run> bandRuns_;  // the output columns changed in the band of rows being drawn
+  std::vector<Run> bandRuns_;         // the output columns changed in the band of rows being drawn
   std::vector<Run> sendRuns_;
   int bandFirst_ = 0;  // the band's first and last changed output rows
   int bandLast_ = 0;

@@ -16,7 +16,7 @@ struct Chapter {
   uint64_t first;
 };
 inline constexpr Chapter kChapters[] = {
-    {"titles", 1},   {"logo", 688},    {"plasma", 1339}, {"grid", 2403},
+    {"titles", 1},      {"logo", 688},   {"plasma", 1339},  {"grid", 2403},
     {"scroller", 3153}, {"cloud", 4193}, {"credits", 5307},
 };
 inline constexpr size_t kChapterCount = sizeof kChapters / sizeof kChapters[0];

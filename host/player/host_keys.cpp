@@ -62,12 +62,9 @@ std::optional<uint64_t> HostActionTarget(HostAction action, uint64_t frame) {
       if (frame - first < kRewindFrames && chapter > 0) return kChapters[chapter - 1].first;
       return first;
     }
-    case HostAction::kShowStart:
-      return 1;
-    case HostAction::kStepForward:
-      return std::min(frame + 1, kLastFrame);
-    case HostAction::kStepBack:
-      return frame > 1 ? frame - 1 : 1;
+    case HostAction::kShowStart: return 1;
+    case HostAction::kStepForward: return std::min(frame + 1, kLastFrame);
+    case HostAction::kStepBack: return frame > 1 ? frame - 1 : 1;
     case HostAction::kPause:
     case HostAction::kMute:
     case HostAction::kVolumeUp:

@@ -21,8 +21,8 @@ int PlayShow(ShowRunner& runner, const ShowPlan& plan, std::istream& in, std::os
   pc::TimeOfDay clock = plan.clock.value_or(LocalTimeOfDay());
   for (;;) {
     std::istringstream replay(answers);
-    auto machine = std::make_unique<pc::Machine>(*runner.host, first ? in : replay,
-                                                 first ? out : nowhere);
+    auto machine =
+        std::make_unique<pc::Machine>(*runner.host, first ? in : replay, first ? out : nowhere);
     machine->files.SetDirectory(runner.folder);
     machine->music.SetOutput(runner.lead);
     if (first) machine->music.onTrouble = runner.trouble;  // said once, not at every jump

@@ -17,10 +17,10 @@ std::optional<SoundChoice> ParseSoundChoice(std::string_view text, std::string& 
   }
   SoundChoice choice{device == "speaker" ? 1 : 2, kDefaultMixingRate};
   if (colon == std::string_view::npos) return choice;
-  if (!ParseWholeNumber(text.substr(colon + 1), choice.rate) ||
-      choice.rate < LowestMixingRate || choice.rate > HighestMixingRate) {
-    error = given + ": the mixing rate must be from " +
-            std::to_string(LowestMixingRate) + " to " + std::to_string(HighestMixingRate);
+  if (!ParseWholeNumber(text.substr(colon + 1), choice.rate) || choice.rate < LowestMixingRate ||
+      choice.rate > HighestMixingRate) {
+    error = given + ": the mixing rate must be from " + std::to_string(LowestMixingRate) + " to " +
+            std::to_string(HighestMixingRate);
     return std::nullopt;
   }
   return choice;

@@ -8,16 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/run/stop_signal.h"
 #include "host/files/png_file.h"
 #include "host/files/standard_streams.h"
+#include "host/run/stop_signal.h"
 #include "pc/dos.h"
 #include "pc/program_exit.h"
 
 namespace host {
 
-CaptureHost::CaptureHost(const std::vector<ScheduledKey>& keys, pc::TimeOfDay start,
-                         uint64_t last)
+CaptureHost::CaptureHost(const std::vector<ScheduledKey>& keys, pc::TimeOfDay start, uint64_t last)
     : startHundredths_(pc::ToHundredths(start)), last_(last) {
   for (const auto& key : keys) keys_.emplace(key.frame, key.key);
 }
@@ -48,8 +47,8 @@ pc::TimeOfDay CaptureHost::Now(const pc::Machine& machine) {
 std::vector<std::string> CaptureHost::MissedKeys(std::string_view option) const {
   std::vector<std::string> missed;
   for (const auto& entry : keys_) {
-    missed.push_back("frame " + std::to_string(entry.first) + " not reached: " +
-                     std::string(option) + std::to_string(entry.first));
+    missed.push_back("frame " + std::to_string(entry.first) +
+                     " not reached: " + std::string(option) + std::to_string(entry.first));
   }
   return missed;
 }
@@ -127,8 +126,7 @@ SnapshotSink::SnapshotSink(std::vector<Snapshot> pngs, std::vector<Snapshot> dum
 }
 
 void SnapshotSink::Frame(uint64_t frame, pc::Machine& machine, FrameState& state) {
-  for (auto it = pngs_.find(frame); it != pngs_.end() && it->first == frame;
-       it = pngs_.erase(it)) {
+  for (auto it = pngs_.find(frame); it != pngs_.end() && it->first == frame; it = pngs_.erase(it)) {
     uint8_t palette[768];
     state.Dac8(palette);
     OutputFile& file = it->second;
@@ -165,8 +163,8 @@ bool SnapshotSink::Finish(std::string& error) {
   // What is left was never reached.
   for (auto* frames : {&pngs_, &dumps_}) {
     for (auto& [frame, file] : *frames) {
-      missing_.push_back("frame " + std::to_string(frame) + " not reached: " +
-                         ShownName(file.Path()));
+      missing_.push_back("frame " + std::to_string(frame) +
+                         " not reached: " + ShownName(file.Path()));
       file.Discard();
     }
     frames->clear();

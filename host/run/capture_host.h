@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/run/run_inputs.h"
-#include "host/frame/frame_state.h"
 #include "host/files/output_file.h"
+#include "host/frame/frame_state.h"
+#include "host/run/run_inputs.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -68,8 +68,9 @@ class CaptureHost : public pc::Host {
   std::vector<std::string> MissedKeys(std::string_view option = "--key ") const;
 
   // Completes every output (a missed clip's are discarded), the reason in `failures` for each
-  // that could not be (a line for each file: the pictures' and dumps' sink has many). A stop signal while they are completed ends it there: those done stay,
-  // the rest are removed. The number of unfinished outputs removed.
+  // that could not be (a line for each file: the pictures' and dumps' sink has many). A stop signal
+  // while they are completed ends it there: those done stay, the rest are removed. The number of
+  // unfinished outputs removed.
   size_t Finish(std::vector<std::string>& failures);
   // The number of unfinished outputs removed.
   size_t Discard();

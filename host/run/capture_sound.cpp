@@ -19,7 +19,8 @@ std::span<const uint8_t> CaptureSound::Samples(uint64_t frame) {
     samples_.clear();
     if (source_ != nullptr && frame_ > startFrame_) {
       const uint64_t played = frame_ - startFrame_;
-      samples_.resize(static_cast<size_t>(SamplesAfter(played, rate_) - SamplesAfter(played - 1, rate_)));
+      samples_.resize(
+          static_cast<size_t>(SamplesAfter(played, rate_) - SamplesAfter(played - 1, rate_)));
       source_->Render(samples_.data(), samples_.size());
     }
   }

@@ -13,29 +13,29 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "pc/clock.h"
-#include "host/run/capture_host.h"
-#include "host/run/capture_sound.h"
-#include "host/run/run_inputs.h"
+#include "host/files/local_time.h"
+#include "host/files/output_file.h"
+#include "host/frame/key_table.h"
+#include "host/frame/logo_icon.h"
+#include "host/look/look.h"
+#include "host/look/look_gl.h"
+#include "host/look/sharp_layout.h"
 #include "host/player/captions.h"
 #include "host/player/chapters.h"
 #include "host/player/flashes.h"
 #include "host/player/host_keys.h"
 #include "host/player/moment.h"
-#include "host/frame/key_table.h"
-#include "host/look/look.h"
-#include "host/look/look_gl.h"
+#include "host/player/show_runs.h"
+#include "host/run/capture_host.h"
+#include "host/run/capture_sound.h"
+#include "host/run/run_inputs.h"
 #include "host/web/dialogue_choice.h"
-#include "host/frame/logo_icon.h"
-#include "host/files/local_time.h"
-#include "host/files/output_file.h"
 #include "host/web/page_bridge.h"
 #include "host/web/page_console.h"
 #include "host/web/page_options.h"
 #include "host/web/web_audio.h"
-#include "host/player/show_runs.h"
 #include "host/web/web_host.h"
-#include "host/look/sharp_layout.h"
+#include "pc/clock.h"
 #include "pc/machine.h"
 
 namespace {
@@ -165,17 +165,10 @@ bool PlayerKey(std::string_view code, bool repeat) {
     case host::HostAction::kMute:
       if (!repeat) host::page::Sound("mute");
       return true;
-    case host::HostAction::kVolumeUp:
-      host::page::Sound("louder");
-      return true;
-    case host::HostAction::kVolumeDown:
-      host::page::Sound("softer");
-      return true;
-    case host::HostAction::kStepForward:
-      web.Step(1);
-      return true;
-    case host::HostAction::kStepBack:
-      break;
+    case host::HostAction::kVolumeUp: host::page::Sound("louder"); return true;
+    case host::HostAction::kVolumeDown: host::page::Sound("softer"); return true;
+    case host::HostAction::kStepForward: web.Step(1); return true;
+    case host::HostAction::kStepBack: break;
     default:
       if (repeat) return true;
       break;
@@ -335,7 +328,7 @@ EMSCRIPTEN_KEEPALIVE void korvid_visibility(int hidden) {
 // factor x, factor y.
 EMSCRIPTEN_KEEPALIVE void korvid_layout(int width, int height, int* out) {
   const host::SharpLayout layout = host::LayoutSharp(width, height);
-  const int values[] = {layout.x,     layout.y,       layout.width,
+  const int values[] = {layout.x,      layout.y,       layout.width,
                         layout.height, layout.factorX, layout.factorY};
   for (int i = 0; i < 6; ++i) out[i] = values[i];
 }
@@ -432,9 +425,9 @@ EMSCRIPTEN_KEEPALIVE const int16_t* korvid_look_tables(int width, int height) {
   values.clear();
   for (const auto* taps : {&tables.columns, &tables.rows}) {
     for (const host::LookTap& tap : *taps) {
-      values.insert(values.end(), {static_cast<int16_t>(tap.first),
-                                   static_cast<int16_t>(tap.second),
-                                   static_cast<int16_t>(tap.weight), tap.gain});
+      values.insert(values.end(),
+                    {static_cast<int16_t>(tap.first), static_cast<int16_t>(tap.second),
+                     static_cast<int16_t>(tap.weight), tap.gain});
     }
   }
   return values.data();

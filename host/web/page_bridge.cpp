@@ -68,9 +68,7 @@ void ShowGraphics(bool on) { js_show_graphics(on ? 1 : 0); }
 void TextChanged() { js_text_changed(); }
 void Frame(const uint8_t* rgba, uint64_t frame) { js_frame(rgba, static_cast<double>(frame)); }
 void Finished(int code, bool capture) { js_finished(code, capture ? 1 : 0); }
-void SetTrace(const std::string& text) {
-  js_set_trace(text.data(), static_cast<int>(text.size()));
-}
+void SetTrace(const std::string& text) { js_set_trace(text.data(), static_cast<int>(text.size())); }
 void Notice(const std::string& line) { js_notice(line.c_str()); }
 void Sound(const char* action) { js_sound(action); }
 void OfferWithout(const std::vector<std::string>& parameters) {

@@ -8,14 +8,14 @@
 // knows the browser; these are its whole vocabulary.
 namespace host::page {
 
-std::string Query();             // location.search, without the '?'
-std::string Fragment();          // location.hash, without the '#'
-double Now();                    // performance.now(), in milliseconds
-void ShowGraphics(bool on);      // the show's picture, or the text screen
-void TextChanged();              // the text screen needs drawing again
+std::string Query();                              // location.search, without the '?'
+std::string Fragment();                           // location.hash, without the '#'
+double Now();                                     // performance.now(), in milliseconds
+void ShowGraphics(bool on);                       // the show's picture, or the text screen
+void TextChanged();                               // the text screen needs drawing again
 void Frame(const uint8_t* rgba, uint64_t frame);  // a finished 320 x 400 frame, now on screen
-void Finished(int code, bool capture);  // the show has ended with this exit code
-void SetTrace(const std::string& text);  // window.korvidTrace
+void Finished(int code, bool capture);            // the show has ended with this exit code
+void SetTrace(const std::string& text);           // window.korvidTrace
 void Notice(const std::string& line);  // a one-line notice beside the show (console.info)
 // The host's sound keys: "mute" (or sound again), "louder", "softer".
 void Sound(const char* action);

@@ -28,7 +28,10 @@ class TextScreen {
   void WriteWords(std::string_view text);
   std::string Row(int row) const;
 
-  void ShowCursor(bool on) { cursor_ = on; ++generation_; }
+  void ShowCursor(bool on) {
+    cursor_ = on;
+    ++generation_;
+  }
   // The screen in RGBA, the cursor drawn when it is shown and `blinkOn`.
   void Render(uint8_t* rgba, bool blinkOn) const;
   uint64_t Generation() const { return generation_; }

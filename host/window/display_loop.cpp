@@ -102,9 +102,7 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
     return true;
   }
   switch (event.type) {
-    case SDL_QUIT:
-      BeginEarlyEnd();
-      break;
+    case SDL_QUIT: BeginEarlyEnd(); break;
     case SDL_SYSWMEVENT:
       if (window_ && window_->Destroyed(event)) BeginEarlyEnd();
       break;
@@ -154,8 +152,7 @@ bool DisplayLoop::Handle(const SDL_Event& event) {
         PointerReleased(event.button.x, event.button.y);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return true;
 }
@@ -204,8 +201,7 @@ void DisplayLoop::PlayerKey(HostAction action, bool repeat) {
       return;
     case HostAction::kVolumeUp:
     case HostAction::kVolumeDown: SoundKey(action); return;
-    case HostAction::kStepBack:
-      break;
+    case HostAction::kStepBack: break;
     default:
       if (repeat) return;
       break;

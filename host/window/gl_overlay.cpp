@@ -8,15 +8,17 @@ namespace host {
 
 namespace {
 
-#define KORVID_OVERLAY_GL_FUNCTIONS(X)                                                         \
-  X(glActiveTexture)                                                                           \
-  X(glAttachShader) X(glBindTexture) X(glBindVertexArray) X(glBlendFunc) X(glCompileShader)    \
-      X(glCreateProgram) X(glCreateShader) X(glDeleteProgram) X(glDeleteShader)                \
-          X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisable) X(glDrawArrays) X(glEnable) \
-              X(glGenTextures) X(glGenVertexArrays) X(glGetProgramiv) X(glGetShaderiv)         \
-                  X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glShaderSource)  \
-                      X(glTexImage2D) X(glTexParameteri) X(glUniform1i) X(glUniform2i)         \
-                          X(glUseProgram) X(glViewport)
+// Laid out by hand: a list of names, not statements.
+// clang-format off
+#define KORVID_OVERLAY_GL_FUNCTIONS(X)                                                       \
+  X(glActiveTexture) X(glAttachShader) X(glBindTexture) X(glBindVertexArray) X(glBlendFunc) \
+  X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glDeleteProgram)                \
+  X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisable)                \
+  X(glDrawArrays) X(glEnable) X(glGenTextures) X(glGenVertexArrays) X(glGetProgramiv)       \
+  X(glGetShaderiv) X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei)                \
+  X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1i) X(glUniform2i)        \
+  X(glUseProgram) X(glViewport)
+// clang-format on
 
 // A triangle over the viewport; each pixel the layer's texel there. The texture holds the
 // layer's words as bytes (blue, green, red, alpha on a little-endian machine), read back in order.

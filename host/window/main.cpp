@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "host/player/chapters.h"
 #include "host/files/local_time.h"
 #include "host/files/long_options.h"
 #include "host/files/run_time_stop.h"
 #include "host/files/show_folder.h"
-#include "host/player/show_runs.h"
 #include "host/files/standard_streams.h"
 #include "host/files/version.h"
+#include "host/player/chapters.h"
+#include "host/player/show_runs.h"
 #include "host/window/failure_notice.h"
 #include "host/window/options.h"
 #include "host/window/window_program.h"
@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
   host::DisplaySettings settings;
   settings.program = program;
   settings.fail = [&failure](const std::string& line) { failure.Tell(line); };
-  settings.window = {options->fullScreen, options->windowWidth, options->windowHeight,
-                     options->windowGiven, options->scaling, options->look};
+  settings.window = {options->fullScreen,  options->windowWidth, options->windowHeight,
+                     options->windowGiven, options->scaling,     options->look};
   const int exitCode = window.Run(settings, [&] {
     return host::PlayShow(runner, plan, options->sound ? typed : std::cin, std::cout);
   });

@@ -23,9 +23,9 @@ struct WindowOptions {
   Scaling scaling = Scaling::kSharp;
   Look look = Look::kAuto;
   std::optional<std::string> showDir;
-  bool chapters = false;             // --chapters: the table, and nothing runs
-  uint64_t start = 0;                // --start PLACE: its frame; 0 for the titles
-  std::vector<ScheduledKey> keys;    // --key N[:NAME], in the order given
+  bool chapters = false;           // --chapters: the table, and nothing runs
+  uint64_t start = 0;              // --start PLACE: its frame; 0 for the titles
+  std::vector<ScheduledKey> keys;  // --key N[:NAME], in the order given
   bool loop = false;
 };
 

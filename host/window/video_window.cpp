@@ -81,8 +81,8 @@ SdlVideo::SdlVideo() {
     }
     if (!Unset("WAYLAND_DISPLAY")) {
       drivers += drivers.empty() ? "wayland" : ",wayland";
-      where += (where.empty() ? " on Wayland display " : " or Wayland display ") +
-               std::string(wayland);
+      where +=
+          (where.empty() ? " on Wayland display " : " or Wayland display ") + std::string(wayland);
     }
     if (drivers.empty()) {
       error_ = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -99,8 +99,8 @@ SdlVideo::SdlVideo() {
 
 SdlVideo::~SdlVideo() { SDL_Quit(); }
 
-std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
-                                               std::string& error, std::string& notice) {
+std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings, std::string& error,
+                                               std::string& notice) {
   std::unique_ptr<VideoWindow> w(new VideoWindow());
   w->scaling_ = settings.scaling;
   w->look_ = settings.look;
@@ -111,21 +111,20 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
   if (width <= 0 || height <= 0) {
     ComfortableWindowSize(desktop.w, desktop.h, width, height);
   } else if (SDL_Rect usable{}; SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
-             FitWindowSize(usable.w, usable.h, width, height)) {
+                                FitWindowSize(usable.w, usable.h, width, height)) {
     // Only full screen covers the screen; a window keeps its title bar on it.
-    notice = "--window " + settings.sizeGiven + " is larger than the screen's usable area, " + std::to_string(usable.w) + "x" +
-             std::to_string(usable.h) + ": the window is " + std::to_string(width) + "x" +
-             std::to_string(height);
+    notice = "--window " + settings.sizeGiven + " is larger than the screen's usable area, " +
+             std::to_string(usable.w) + "x" + std::to_string(usable.h) + ": the window is " +
+             std::to_string(width) + "x" + std::to_string(height);
   }
   // A renderer named in SDL_RENDER_DRIVER is the user's choice, kept whatever it is; OpenGL's
   // is our own, which draws every look.
   const bool chosen = !Unset("SDL_RENDER_DRIVER");
   const bool chosenGl = chosen && std::strcmp(std::getenv("SDL_RENDER_DRIVER"), "opengl") == 0;
   const auto makeWindow = [&](Uint32 flags) {
-    w->window_.reset(SDL_CreateWindow("korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      width, height,
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                          SDL_WINDOW_HIDDEN | flags));
+    w->window_.reset(SDL_CreateWindow(
+        "korvid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | flags));
     if (!w->window_) {
       error = std::string("cannot open the window: ") + SDL_GetError();
       return false;
@@ -143,9 +142,9 @@ std::unique_ptr<VideoWindow> VideoWindow::Open(const WindowSettings& settings,
   }
   if (!drawsWithGl && !makeWindow(0)) return nullptr;
   if (!drawsWithGl && (chosen || HasGraphicsDevice())) {
-    w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
-                                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
-                                              SDL_RENDERER_TARGETTEXTURE));
+    w->renderer_.reset(SDL_CreateRenderer(
+        w->window_.get(), -1,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
   }
   if (w->renderer_ && !chosen && RastersInSoftware(w->renderer_.get())) {
     w->renderer_.reset();
@@ -223,8 +222,8 @@ void VideoWindow::DrawWithGl() {
     layout_ = Layout(width, height, maxTexture_);
   }
   // The tables are made again only for another size or look.
-  const std::array<int, 6> key = {last_ ? 1 : 0, static_cast<int>(Drawn()), layout_.width,
-                                  layout_.height, layout_.factorX, layout_.factorY};
+  const std::array<int, 6> key = {last_ ? 1 : 0,  static_cast<int>(Drawn()), layout_.width,
+                                  layout_.height, layout_.factorX,           layout_.factorY};
   if (key != glTables_) {
     glTables_ = key;
     gl_->SetTables(last_ ? LookTablesFor(look_, layout_.width, layout_.height, layout_.factorX,
@@ -242,9 +241,9 @@ void VideoWindow::SetIcon() {
   if (!logo) return;
   const auto icon = IconFromLogo(*logo, 64);
   if (!icon) return;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<uint8_t*>(icon->rgba.data()), icon->size, icon->size, 32, icon->size * 4,
-      SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->rgba.data()), icon->size,
+                                         icon->size, 32, icon->size * 4, SDL_PIXELFORMAT_RGBA32);
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window_.get(), surface);
   SDL_FreeSurface(surface);
@@ -397,8 +396,8 @@ void VideoWindow::DrawOnCpu() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
   // A surface SDL made anew (the window changed size) holds nothing of ours.
-  const bool newSurface = surface != surface_ || surface->w != outputWidth_ ||
-                          surface->h != outputHeight_;
+  const bool newSurface =
+      surface != surface_ || surface->w != outputWidth_ || surface->h != outputHeight_;
   if (newSurface) {
     surface_ = surface;
     outputWidth_ = surface->w;
@@ -541,8 +540,9 @@ std::string VideoWindow::DescribeLook() const {
   switch (look_) {
     case Look::kSharp: return said + ": sharp pixels";
     case Look::kAuto:
-      return said + (Drawn() == Look::kVga ? ": the scan lines of a VGA monitor, at "
-                                           : ": sharp pixels, at ") +
+      return said +
+             (Drawn() == Look::kVga ? ": the scan lines of a VGA monitor, at "
+                                    : ": sharp pixels, at ") +
              perLine + " (lines from " + std::to_string(kLinesFromPixels) + ")";
     case Look::kVga:
       if (renderer_) return said + ": drawn sharp, by an SDL renderer, which has no other look";
@@ -581,8 +581,8 @@ void VideoWindow::DrawPart(int width, int height) {
   const bool fresh = !part_ || part_->w != partWidth || part_->h != partHeight ||
                      width != outputWidth_ || height != outputHeight_;
   if (fresh) {
-    part_.reset(SDL_CreateRGBSurfaceWithFormat(0, partWidth, partHeight, 32,
-                                               SDL_PIXELFORMAT_RGB888));
+    part_.reset(
+        SDL_CreateRGBSurfaceWithFormat(0, partWidth, partHeight, 32, SDL_PIXELFORMAT_RGB888));
     if (!part_) return;
     outputWidth_ = width;
     outputHeight_ = height;

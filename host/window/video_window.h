@@ -159,14 +159,14 @@ class VideoWindow {
   std::unique_ptr<GlLook> gl_;
   std::unique_ptr<GlOverlay> glOverlay_;
   std::array<int, 6> glTables_{};  // what the tables given to gl_ were made for
-  Texture picture_;   // 320 x 400, sampled nearest
-  Texture enlarged_;  // the picture times whole factors, smoothed down to the window
+  Texture picture_;                // 320 x 400, sampled nearest
+  Texture enlarged_;               // the picture times whole factors, smoothed down to the window
   struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
   };
   SharpScaler scaler_;
   VgaScaler vga_;
-  bool cpuVga_ = false;  // the CPU last drew the vga look
+  bool cpuVga_ = false;                                // the CPU last drew the vga look
   std::unique_ptr<SDL_Surface, SurfaceDeleter> part_;  // the part drawn of a too large window
   std::unique_ptr<X11Canvas> canvas_;
   SDL_Surface* surface_ = nullptr;  // the window surface the scaler last drew into

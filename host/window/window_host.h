@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "host/frame/frame_state.h"
+#include "host/frame/retrace_clock.h"
 #include "host/player/lead_in.h"
 #include "host/window/pacing_log.h"
-#include "host/frame/retrace_clock.h"
 #include "host/window/sdl_audio.h"
 #include "host/window/show_link.h"
 #include "pc/machine.h"

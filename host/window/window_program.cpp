@@ -22,8 +22,7 @@ WindowProgram::WindowProgram(PacingLog* log)
                  EndProgramNow(terminal_, pc::kBreakExitCode);
                },
                1000),
-      log_(log),
-      host_(link_, log) {
+      log_(log), host_(link_, log) {
   host_.SetAudio(&audio_);
 }
 

@@ -21,8 +21,7 @@ X11Canvas::X11Canvas(SDL_Window* window) {
   const Visual* visual = attributes.visual;
   // Only words of 0x00RRGGBB, as the scaler writes them.
   if ((attributes.depth != 24 && attributes.depth != 32) || visual == nullptr ||
-      visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
-      visual->blue_mask != 0xff) {
+      visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 || visual->blue_mask != 0xff) {
     return;
   }
   display_ = display;
@@ -47,11 +46,10 @@ void X11Canvas::Clear() {
 void X11Canvas::Put(const SDL_Surface* surface, int x, int y, const SDL_Rect* rects, int count) {
   if (gc_ == nullptr || surface == nullptr || surface->format->BytesPerPixel != 4) return;
   auto* display = static_cast<Display*>(display_);
-  XImage* image = XCreateImage(display, static_cast<Visual*>(visual_),
-                               static_cast<unsigned>(depth_), ZPixmap, 0,
-                               static_cast<char*>(surface->pixels),
-                               static_cast<unsigned>(surface->w),
-                               static_cast<unsigned>(surface->h), 32, surface->pitch);
+  XImage* image =
+      XCreateImage(display, static_cast<Visual*>(visual_), static_cast<unsigned>(depth_), ZPixmap,
+                   0, static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
+                   static_cast<unsigned>(surface->h), 32, surface->pitch);
   if (image == nullptr) return;
   const SDL_Rect whole{0, 0, surface->w, surface->h};
   if (count == 0) {

@@ -23,8 +23,8 @@ Window CheckWindow(Display* display, Window on, Atom check) {
   unsigned long left = 0;
   unsigned char* data = nullptr;
   Window named = 0;
-  if (XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                         &left, &data) == Success &&
+  if (XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left,
+                         &data) == Success &&
       type == XA_WINDOW && format == 32 && count == 1 && data != nullptr) {
     named = *reinterpret_cast<Window*>(data);
   }

@@ -69,8 +69,7 @@ std::filesystem::path MakeRunFolder() {
   static RunFolders folders;
   static std::atomic<int> counter{0};
   const auto dir = std::filesystem::temp_directory_path() /
-                   ("korvid-test-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(counter++));
+                   ("korvid-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   folders.Add(dir);
@@ -85,9 +84,7 @@ CaptureResult RunCapture(const std::vector<std::string>& args, const std::string
                          const std::filesystem::path& dir) {
   CaptureResult result;
   result.dir = dir.empty() ? MakeRunFolder() : dir;
-  {
-    std::ofstream(result.dir / "stdin.txt", std::ios::binary) << input;
-  }
+  { std::ofstream(result.dir / "stdin.txt", std::ios::binary) << input; }
   // The run's own --dir and --trace, unless the arguments give theirs: each may be given once.
   const auto given = [&](const char* option) {
     return std::find(args.begin(), args.end(), option) != args.end();

@@ -66,8 +66,8 @@ uint8_t ShadeOf(const Glyph& glyph, int x, int y) {
 
 void SetSheetPalette(Image& sheet) {
   // Blue-greys from the brightest edge to the deepest shadow; everything else black.
-  constexpr std::array<std::array<uint8_t, 3>, 6> kShades = {{
-      {53, 53, 63}, {47, 47, 63}, {41, 41, 63}, {36, 36, 63}, {26, 26, 47}, {17, 17, 31}}};
+  constexpr std::array<std::array<uint8_t, 3>, 6> kShades = {
+      {{53, 53, 63}, {47, 47, 63}, {41, 41, 63}, {36, 36, 63}, {26, 26, 47}, {17, 17, 31}}};
   for (size_t i = 0; i < kShades.size(); ++i) {
     for (size_t c = 0; c < 3; ++c) sheet.palette[3 * (16 + i) + c] = kShades[i][c];
   }

@@ -153,7 +153,7 @@ struct Glyph {
   using Shape = std::vector<std::vector<Point>>;
   double width = 0;  // the advance, in units
   std::vector<Shape> shapes;
-  Point low{0, 0};   // the corners of the points' box, in units
+  Point low{0, 0};  // the corners of the points' box, in units
   Point high{0, 0};
 };
 
@@ -411,8 +411,8 @@ class Painter {
       width += it->second.width + (i + 1 < text.size() ? gap : 0);
     }
     const double top = s.Number("top");
-    const double left = s.Text("x") == "centre" ? (image_.width - width * scale) / 2
-                                                : s.Number("x");
+    const double left =
+        s.Text("x") == "centre" ? (image_.width - width * scale) / 2 : s.Number("x");
 
     // Where the letters are, with a border for what overhangs and for the shading's look-around.
     const int margin = static_cast<int>(std::ceil(2 * scale)) + 2;

@@ -39,7 +39,8 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes,
   const std::string temporary = path + ".part";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out.flush()) throw art::ArtError("cannot write " + path);
   }
   if (perms != std::filesystem::perms::none) std::filesystem::permissions(temporary, perms);

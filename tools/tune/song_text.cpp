@@ -44,7 +44,8 @@ uint16_t NotePeriod(std::string_view text) {
                                                   "F#", "G-", "G#", "A-", "A#", "B-"};
   if (text.size() != 3 || text[2] < '1' || text[2] > '3') return 0;
   for (int i = 0; i < 12; ++i) {
-    if (text.substr(0, 2) == kNames[i]) return kPeriods[static_cast<size_t>((text[2] - '1') * 12 + i)];
+    if (text.substr(0, 2) == kNames[i])
+      return kPeriods[static_cast<size_t>((text[2] - '1') * 12 + i)];
   }
   return 0;
 }
@@ -125,7 +126,8 @@ class Reader {
   bool SampleLine(const std::vector<std::string>& w) {
     // sample NAME KIND volume=N
     if (w.size() != 4 || w[3].rfind("volume=", 0) != 0) return Fail("sample NAME KIND volume=N");
-    if (w[1].size() > 22 || samples_.count(w[1]) != 0) return Fail("a new sample name of up to 22 characters");
+    if (w[1].size() > 22 || samples_.count(w[1]) != 0)
+      return Fail("a new sample name of up to 22 characters");
     auto sample = MakeSample(w[2]);
     if (!sample) return Fail("no kind of sample called " + w[2]);
     int volume = -1;

@@ -112,10 +112,10 @@ Sample Looped(size_t head, size_t loop, const std::function<double(size_t, doubl
               double onset) {
   std::vector<double> data(head + loop);
   for (size_t i = 0; i < data.size(); ++i) {
-    const double level = i < head ? std::exp(-onset * static_cast<double>(i) /
-                                             static_cast<double>(head)) *
-                                        (1.0 - static_cast<double>(i) / static_cast<double>(head))
-                                  : 0.0;
+    const double level =
+        i < head ? std::exp(-onset * static_cast<double>(i) / static_cast<double>(head)) *
+                       (1.0 - static_cast<double>(i) / static_cast<double>(head))
+                 : 0.0;
     data[i] = wave(i, level);
   }
   Sample sample;
@@ -127,19 +127,20 @@ Sample Looped(size_t head, size_t loop, const std::function<double(size_t, doubl
 
 Sample Bass() {
   constexpr size_t kCycle = 64;
-  return Looped(24 * kCycle, kCycle,
-                [](size_t n, double level) {
-                  const double phase = kTwoPi * static_cast<double>(n % kCycle) / kCycle;
-                  // A saw whose upper harmonics fade as the pluck dies away.
-                  const double darkness = 0.38 - 0.33 * level;
-                  double v = 0;
-                  for (int k = 1; k <= 24; ++k) {
-                    v += std::sin(k * phase) / k * std::exp(-darkness * (k - 1));
-                  }
-                  v += 0.35 * std::sin(phase);  // weight in the fundamental
-                  return v * (0.72 + 0.28 * level);
-                },
-                2.0);
+  return Looped(
+      24 * kCycle, kCycle,
+      [](size_t n, double level) {
+        const double phase = kTwoPi * static_cast<double>(n % kCycle) / kCycle;
+        // A saw whose upper harmonics fade as the pluck dies away.
+        const double darkness = 0.38 - 0.33 * level;
+        double v = 0;
+        for (int k = 1; k <= 24; ++k) {
+          v += std::sin(k * phase) / k * std::exp(-darkness * (k - 1));
+        }
+        v += 0.35 * std::sin(phase);  // weight in the fundamental
+        return v * (0.72 + 0.28 * level);
+      },
+      2.0);
 }
 
 double Pulse(double phase, double duty, int harmonics) {
@@ -154,28 +155,30 @@ Sample Lead() {
   // 128 cycles of one voice against 129 of another in one loop: a chorus that beats once per
   // 128 cycles (3.4 times a second on A-2).
   constexpr size_t kLoop = 4096;
-  return Looped(512, kLoop,
-                [](size_t n, double level) {
-                  const double t = static_cast<double>(n % kLoop) / kLoop;
-                  const double a = Pulse(kTwoPi * 128 * t, 0.30, 15);
-                  const double b = Pulse(kTwoPi * 129 * t, 0.30, 15);
-                  return (a + 0.65 * b) * (0.78 + 0.22 * level);
-                },
-                3.0);
+  return Looped(
+      512, kLoop,
+      [](size_t n, double level) {
+        const double t = static_cast<double>(n % kLoop) / kLoop;
+        const double a = Pulse(kTwoPi * 128 * t, 0.30, 15);
+        const double b = Pulse(kTwoPi * 129 * t, 0.30, 15);
+        return (a + 0.65 * b) * (0.78 + 0.22 * level);
+      },
+      3.0);
 }
 
 Sample Pluck() {
   constexpr size_t kCycle = 32;
-  return Looped(56 * kCycle, kCycle,
-                [](size_t n, double level) {
-                  const double phase = kTwoPi * static_cast<double>(n % kCycle) / kCycle;
-                  double v = 0.15 * std::sin(2 * phase);
-                  for (int k = 1; k <= 11; k += 2) {
-                    v += std::sin(k * phase) / std::pow(k, 1.25 + 0.5 * (1 - level));
-                  }
-                  return v * (0.42 + 0.58 * level);
-                },
-                3.5);
+  return Looped(
+      56 * kCycle, kCycle,
+      [](size_t n, double level) {
+        const double phase = kTwoPi * static_cast<double>(n % kCycle) / kCycle;
+        double v = 0.15 * std::sin(2 * phase);
+        for (int k = 1; k <= 11; k += 2) {
+          v += std::sin(k * phase) / std::pow(k, 1.25 + 0.5 * (1 - level));
+        }
+        return v * (0.42 + 0.58 * level);
+      },
+      3.5);
 }
 
 }  // namespace
