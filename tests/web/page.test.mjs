@@ -237,6 +237,8 @@ test('?look=vga draws the scan lines by WebGL 2 as the CPU draws them', async (t
   for (const [what, start] of [['the logo', 1000], ['the plasma', 2000], ['the dots', 3000]]) {
     const { page, errors } = await open(chrome.browser,
       server.url(`?sound=none&look=vga&start=${start}`), { width: 1600, height: 1200 });
+    // What is compared is the drawing: a machine too slow to keep up must not turn it to sharp.
+    await page.evaluate(() => window.korvidHoldLook());
     await waitForFrame(page, start);
     await page.waitForFunction(() => window.korvidLookDrawn === 'vga', { timeout: 10000 });
     const check = await checkLook(page, t, what);

@@ -8,6 +8,7 @@ function createLook(canvas, program) {
   const call = program.call;
   let watched = [];          // the animation frames' times while the look draws
   let turned = false;        // the page turned to sharp once: a look chosen after is kept
+  let held = false;          // for tests of the drawing: never turned, however slow
   const frame = new Uint8Array(320 * 400 * 4);  // the frame on screen, RGBA
   let changed = true;
   let tried = false;
@@ -98,7 +99,7 @@ function createLook(canvas, program) {
     // kFewest pictures a second with it over kWindow, the look turns to sharp, once: a look
     // chosen after that (F10) is kept. Gives the line that says so.
     keepUp(time, drawing) {
-      if (!drawing || turned) {
+      if (!drawing || turned || held) {
         watched = [];
         return null;
       }
@@ -113,6 +114,8 @@ function createLook(canvas, program) {
       return `korvid: look sharp: the vga look drew ${rate} pictures a second at ` +
           `${canvas.width} x ${canvas.height}`;
     },
+    // For tests that compare the look's drawing, on machines of any speed: it never turns.
+    hold() { held = true; },
     // The frame on screen (320 x 400 RGBA in the program's memory), for the next drawing.
     take(ptr) {
       frame.set(HEAPU8.subarray(ptr, ptr + frame.length));

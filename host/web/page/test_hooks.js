@@ -1,6 +1,7 @@
 // What the page's tests read of it, on window: the frame on screen (korvidFrame, set as each
 // frame comes), the text screen as text and where its rows are, the vga look against the CPU's
-// drawing, which look drew, and the music.
+// drawing (and a hold of the look, which then never turns to sharp), which look drew, and the
+// music.
 /* exported createTestHooks */
 function createTestHooks({ program, screen, look, audio }) {
   const readOnly = (name, get) =>
@@ -15,6 +16,7 @@ function createTestHooks({ program, screen, look, audio }) {
   };
   window.korvidTextRow = (r) => screen.textRow(r);
   window.korvidLookCheck = () => look.check(screen.sharpPlace, window.korvidFrame);
+  window.korvidHoldLook = () => look.hold();
   readOnly('korvidLookDrawn', () => screen.lookDrawn());
   readOnly('korvidAudio', () => audio.probe());
   return {
