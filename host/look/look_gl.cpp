@@ -1,4 +1,5 @@
 #include "host/look/look_gl.h"
+#include "host/look/gl_program.h"
 #include "host/look/picture.h"
 
 #include <GLES3/gl3.h>
@@ -55,44 +56,9 @@ std::unique_ptr<GlLook> GlLook::Make(GetProc getProc, bool es, std::string& erro
 
 bool GlLook::Build(bool es, std::string& error) {
   Functions& gl = *gl_;
-  const auto compile = [&](GLenum type, bool fragment) -> GLuint {
-    const std::string text = LookShaderSource(es, fragment, false);
-    const char* source = text.c_str();
-    const GLuint shader = gl.glCreateShader(type);
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
-    GLint ok = 0;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == 0) {
-      char log[1024] = {};
-      gl.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-      error = std::string("the look's shader does not compile: ") + log;
-      for (char& c : error) c = c == '\n' ? ' ' : c;
-      gl.glDeleteShader(shader);
-      return 0;
-    }
-    return shader;
-  };
-  const GLuint vertex = compile(GL_VERTEX_SHADER, false);
-  const GLuint fragment = vertex != 0 ? compile(GL_FRAGMENT_SHADER, true) : 0;
-  if (fragment == 0) {
-    if (vertex != 0) gl.glDeleteShader(vertex);
-    return false;
-  }
-  program_ = gl.glCreateProgram();
-  gl.glAttachShader(program_, vertex);
-  gl.glAttachShader(program_, fragment);
-  gl.glLinkProgram(program_);
-  gl.glDeleteShader(vertex);
-  gl.glDeleteShader(fragment);
-  GLint linked = 0;
-  gl.glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-  if (linked == 0) {
-    char log[1024] = {};
-    gl.glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-    error = std::string("the look's shader does not link: ") + log;
-    return false;
-  }
+  program_ = BuildGlProgram(gl, LookShaderSource(es, false, false),
+                            LookShaderSource(es, true, false), "the look's shader", error);
+  if (program_ == 0) return false;
   gl.glUseProgram(program_);
   const char* names[3] = {"picture", "columns", "rows"};
   gl.glGenTextures(3, textures_);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/look/gl_program.h"
+
 namespace host {
 
 namespace {
@@ -14,10 +16,10 @@ namespace {
   X(glActiveTexture) X(glAttachShader) X(glBindTexture) X(glBindVertexArray) X(glBlendFunc) \
   X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glDeleteProgram)                \
   X(glDeleteShader) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDisable)                \
-  X(glDrawArrays) X(glEnable) X(glGenTextures) X(glGenVertexArrays) X(glGetProgramiv)       \
-  X(glGetShaderiv) X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei)                \
-  X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1i) X(glUniform2i)        \
-  X(glUseProgram) X(glViewport)
+  X(glDrawArrays) X(glEnable) X(glGenTextures) X(glGenVertexArrays) X(glGetProgramInfoLog)  \
+  X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetUniformLocation)          \
+  X(glLinkProgram) X(glPixelStorei) X(glShaderSource) X(glTexImage2D) X(glTexParameteri)    \
+  X(glUniform1i) X(glUniform2i) X(glUseProgram) X(glViewport)
 // clang-format on
 
 // A triangle over the viewport; each pixel the layer's texel there. The texture holds the
@@ -64,35 +66,10 @@ bool GlOverlay::Build(bool es) {
   Functions& gl = *gl_;
   const std::string header = es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                                 : "#version 330 core\n";
-  const auto compile = [&](GLenum type, const char* body) -> GLuint {
-    const std::string text = header + body;
-    const char* source = text.c_str();
-    const GLuint shader = gl.glCreateShader(type);
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
-    GLint ok = 0;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok == 0) {
-      gl.glDeleteShader(shader);
-      return 0;
-    }
-    return shader;
-  };
-  const GLuint vertex = compile(GL_VERTEX_SHADER, kVertex);
-  const GLuint fragment = vertex != 0 ? compile(GL_FRAGMENT_SHADER, kFragment) : 0;
-  if (fragment == 0) {
-    if (vertex != 0) gl.glDeleteShader(vertex);
-    return false;
-  }
-  program_ = gl.glCreateProgram();
-  gl.glAttachShader(program_, vertex);
-  gl.glAttachShader(program_, fragment);
-  gl.glLinkProgram(program_);
-  gl.glDeleteShader(vertex);
-  gl.glDeleteShader(fragment);
-  GLint linked = 0;
-  gl.glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-  if (linked == 0) return false;
+  std::string error;  // the overlay is drawn only where it builds; the window goes on without
+  program_ =
+      BuildGlProgram(gl, header + kVertex, header + kFragment, "the overlay's shader", error);
+  if (program_ == 0) return false;
   gl.glUseProgram(program_);
   gl.glUniform1i(gl.glGetUniformLocation(program_, "layer"), 3);
   origin_ = gl.glGetUniformLocation(program_, "origin");
